@@ -1,0 +1,39 @@
+#pragma once
+
+// Runs the whole program in-process on the headless backend, inside a
+// temporary folder that holds XYZ/ and RAYS/.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/headless.h"
+#include "stone/stone.h"
+
+namespace testing_support {
+
+// A fresh folder with XYZ/ and RAYS/; the process works inside it while the
+// object lives.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes XYZ/<name> from the tables.
+  void AddStone(const std::string& name, const stone::StoneData& data) const;
+  void AddFile(const std::string& relative, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// Runs the program with this backend installed; returns its exit code.
+int RunProgram(platform::HeadlessBackend& backend);
+
+// The text the prompt line shows, read back from the screen by matching the
+// font's glyphs in 8-pixel cells from the prompt's left edge.
+std::string PromptText();
+
+}  // namespace testing_support
