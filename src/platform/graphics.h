@@ -78,6 +78,8 @@ void FillPoly(int count, const PointType* points);
 void OutText(std::string_view text);
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);
+// The 8 rows of a character's glyph, most significant bit leftmost.
+const std::uint8_t* FontGlyph(std::uint8_t code);
 
 // Colour number -> colour register, and the registers themselves (6-bit
 // red, green, blue per entry, as the video BIOS block load takes them).

@@ -1,0 +1,9 @@
+#include "platform/backend.h"
+#include "platform/sdl/sdl_backend.h"
+#include "shell/program.h"
+
+int main() {
+  platform::SdlBackend backend;
+  platform::SetBackend(&backend);
+  return shell::RunProgram();
+}

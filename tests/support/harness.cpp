@@ -1,0 +1,80 @@
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "shell/program.h"
+
+namespace testing_support {
+
+TempFolder::TempFolder() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "facetlight-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::create_directory(path_ / "XYZ");
+  std::filesystem::create_directory(path_ / "RAYS");
+  std::filesystem::current_path(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  // Read-only leftovers of a test must not stop the clean-up.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempFolder::AddStone(const std::string& name, const stone::StoneData& data) const {
+  if (!stone::WriteStoneFile((path_ / "XYZ" / name).string(), data)) {
+    throw std::runtime_error("cannot write fixture stone " + name);
+  }
+}
+
+void TempFolder::AddFile(const std::string& relative, const std::string& bytes) const {
+  std::ofstream out(path_ / relative, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + relative);
+}
+
+int RunProgram(platform::HeadlessBackend& backend) {
+  platform::ClearKeys();
+  platform::SetBackend(&backend);
+  platform::ResetGraphics();
+  return shell::RunProgram();
+}
+
+std::string PromptText() {
+  // The prompt viewport starts at screen (1, 1); text is 8 pixels a character.
+  std::string text;
+  for (int cell = 0; 1 + 8 * cell + 7 < platform::kScreenWidth; ++cell) {
+    const int x0 = 1 + 8 * cell;
+    int best = -1;
+    for (int code = 32; code < 127 && best < 0; ++code) {
+      const std::uint8_t* glyph = platform::FontGlyph(static_cast<std::uint8_t>(code));
+      bool same = true;
+      for (int row = 0; row < 8 && same; ++row) {
+        for (int col = 0; col < 8 && same; ++col) {
+          const bool ink = (glyph[row] >> (7 - col)) & 1;
+          const bool lit = platform::GetPixel(x0 + col, 1 + row) != 0;
+          same = ink == lit;
+        }
+      }
+      if (same) best = code;
+    }
+    text.push_back(best < 0 ? '?' : static_cast<char>(best));
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace testing_support
