@@ -1,11 +1,70 @@
 #include "trace/raytrace.h"
 
-// Placeholder while the tracer is being built: R does nothing yet.
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/services.h"
+#include "shell/prompt.h"
+#include "shell/screen.h"
+#include "trace/cache.h"
+#include "trace/illumination.h"
+#include "trace/propagate.h"
+#include "trace/stats.h"
+
 namespace trace {
 
 float RefractiveIndex = 0.0f;
 
-void RaytraceCommand() {}
-void Raytrace() {}
+void RaytraceCommand() {
+  shell::PromptViewport();
+  platform::ClearViewPort();
+  platform::OutText("Enter Refractive Index -> ");
+  std::string line;
+  shell::ReadLine(line, false);
+  RefractiveIndex = shell::ParseNumber(line);
+  if (!(RefractiveIndex > 1.0f)) return;
+
+  platform::ClearViewPort();
+  for (int i = 0; i <= 15; ++i) {
+    platform::SetFillStyle(platform::SolidFill, i);
+    platform::Bar(40 * i, 0, 40 * i + 38, 10);
+  }
+  shell::DrawingViewport();
+  Raytrace();
+  shell::Beep(20, 80);
+  platform::ReadKey();
+}
+
+namespace {
+
+// Clears RayFile however the trace ends, the window closed included.
+struct CurrentRayFile {
+  explicit CurrentRayFile(CacheWriter* writer) { RayFile = writer; }
+  ~CurrentRayFile() { RayFile = nullptr; }
+  CurrentRayFile(const CurrentRayFile&) = delete;
+  CurrentRayFile& operator=(const CurrentRayFile&) = delete;
+};
+
+}  // namespace
+
+void Raytrace() {
+  Stats = TraceStats{};
+  const std::string name = CacheFileName();
+  SetupIllumination();
+  const bool present = FileExists(name);
+  if (present && CacheIntact(name)) {
+    Stats.replayed = true;
+    Stats.patchesPainted = ReplayCache(name);
+    return;
+  }
+  // A damaged file is traced again and replaced; a write-protected one counts
+  // as absent and keeps its name.
+  CacheWriter writer;
+  writer.Start(name, present);
+  CurrentRayFile current(&writer);
+  WeighEntryFacets();
+  TraceAllEntries();
+  writer.Finish();
+}
 
 }  // namespace trace

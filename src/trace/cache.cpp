@@ -1,0 +1,243 @@
+#include "trace/cache.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/rounding.h"
+#include "platform/graphics.h"
+#include "shell/screen.h"
+#include "stone/stone.h"
+#include "trace/raytrace.h"
+#include "view/view.h"
+
+namespace trace {
+
+std::string RaysFolder = "RAYS";
+std::array<platform::PointType, kMaxPolygonCorners + 1> FillPoints{};
+CacheWriter* RayFile = nullptr;
+
+namespace {
+
+// Right-aligned in at least `width` characters, blanks as zeros.
+std::string Field(long value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  return s;
+}
+
+std::int16_t StoneChecksum(const std::string& stoneName) {
+  const std::size_t point = stoneName.find('.');
+  const std::size_t length = point == std::string::npos ? 0 : point;
+  std::uint16_t sum = 0;  // 16-bit arithmetic that wraps
+  for (std::size_t i = 0; i < length; ++i) {
+    sum = static_cast<std::uint16_t>(sum + static_cast<unsigned char>(stoneName[i]) * (i + 1));
+  }
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(sum) % 10000);
+}
+
+// Reads 16-bit little-endian integers through a fixed buffer, never past the end.
+class Int16Reader {
+ public:
+  explicit Int16Reader(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~Int16Reader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Int16Reader(const Int16Reader&) = delete;
+  Int16Reader& operator=(const Int16Reader&) = delete;
+
+  bool Next(std::int16_t& value) {
+    if (end_ - pos_ < 2 && !Refill()) return false;
+    value = static_cast<std::int16_t>(buffer_[pos_] | buffer_[pos_ + 1] << 8);
+    pos_ += 2;
+    return true;
+  }
+
+ private:
+  // Keeps an odd byte left over and reads behind it; false at the end.
+  bool Refill() {
+    if (fd_ < 0) return false;
+    const std::size_t left = end_ - pos_;
+    if (left > 0) buffer_[0] = buffer_[pos_];
+    pos_ = 0;
+    end_ = left;
+    while (end_ < 2) {
+      const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      end_ += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::array<std::uint8_t, 16384> buffer_{};
+};
+
+// One record into FillPoints; false at the terminator or at a damaged record.
+bool ReadRecord(Int16Reader& in, int& count, int& colour, bool& terminator) {
+  terminator = false;
+  std::int16_t n = 0;
+  if (!in.Next(n)) return false;
+  if (n == -1) {
+    terminator = true;
+    return false;
+  }
+  if (n < 3 || n > kMaxPolygonCorners) return false;
+  for (int k = 1; k <= n; ++k) {
+    if (!in.Next(FillPoints[k].x) || !in.Next(FillPoints[k].y)) return false;
+  }
+  std::int16_t c = 0;
+  if (!in.Next(c) || c < 0 || c > shell::MaxColor) return false;
+  count = n;
+  colour = c;
+  return true;
+}
+
+}  // namespace
+
+std::string CacheBaseName() {
+  return Field(StoneChecksum(stone::StoneName), 4) + Field(core::RoundHalfAway(view::ViewAngle), 2) +
+         Field(core::RoundHalfAway(view::ViewIndex), 2) + "." +
+         Field(core::RoundHalfAway(static_cast<double>(RefractiveIndex) * 100.0), 3);
+}
+
+std::string CacheFileName() { return RaysFolder + "/" + CacheBaseName(); }
+
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool CacheIntact(const std::string& name) {
+  Int16Reader in(name);
+  int count = 0, colour = 0;
+  bool terminator = false;
+  while (ReadRecord(in, count, colour, terminator)) {
+  }
+  return terminator;
+}
+
+long ReplayCache(const std::string& name) {
+  Int16Reader in(name);
+  int count = 0, colour = 0;
+  bool terminator = false;
+  long painted = 0;
+  while (ReadRecord(in, count, colour, terminator)) {
+    platform::SetColor(colour);
+    platform::SetFillStyle(platform::SolidFill, colour);
+    platform::FillPoly(count, &FillPoints[1]);
+    ++painted;
+  }
+  return painted;
+}
+
+CacheWriter::~CacheWriter() { Discard(); }
+
+bool CacheWriter::Start(const std::string& finalName, bool replace) {
+  Discard();
+  failed_ = false;
+  used_ = 0;
+  replace_ = replace;
+  finalName_ = finalName;
+  // A name of our own beside the final one, so the rename stays in one folder.
+  const std::size_t slash = finalName.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : finalName.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? finalName : finalName.substr(slash + 1);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    tempName_ = folder + "." + base + "." + std::to_string(::getpid()) + "-" +
+                std::to_string(attempt) + ".part";
+    fd_ = ::open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) tempName_.clear();
+  return fd_ >= 0;
+}
+
+void CacheWriter::Put(std::int16_t value) {
+  if (used_ + 2 > buffer_.size()) Flush();
+  const auto bits = static_cast<std::uint16_t>(value);
+  buffer_[used_] = static_cast<std::uint8_t>(bits & 0xFF);
+  buffer_[used_ + 1] = static_cast<std::uint8_t>(bits >> 8);
+  used_ += 2;
+}
+
+void CacheWriter::Flush() {
+  std::size_t done = 0;
+  while (!failed_ && done < used_) {
+    const ssize_t wrote = ::write(fd_, buffer_.data() + done, used_ - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  used_ = 0;
+}
+
+void CacheWriter::AppendRecord(int count, const platform::PointType* points, int colour) {
+  if (fd_ < 0) return;
+  Put(static_cast<std::int16_t>(count));
+  for (int k = 0; k < count; ++k) {
+    Put(points[k].x);
+    Put(points[k].y);
+  }
+  Put(static_cast<std::int16_t>(colour));
+}
+
+namespace {
+
+// Gives `from` the name `to` unless something already holds that name.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // A folder without renameat2: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CacheWriter::Finish() {
+  if (fd_ < 0) return false;
+  Put(-1);
+  Flush();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  bool named = false;
+  if (closed && !failed_) {
+    named = replace_ ? ::rename(tempName_.c_str(), finalName_.c_str()) == 0
+                     : RenameNoReplace(tempName_, finalName_);
+  }
+  if (!named) ::unlink(tempName_.c_str());
+  tempName_.clear();
+  return named;
+}
+
+void CacheWriter::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tempName_.empty()) {
+    ::unlink(tempName_.c_str());
+    tempName_.clear();
+  }
+}
+
+}  // namespace trace

@@ -1,0 +1,80 @@
+#pragma once
+
+// The ray cache: every traced picture is kept as its list of filled polygons
+// in a file named after the stone, the view and the refractive index, and
+// replayed from there. A file is a run of 16-bit little-endian integers: per
+// patch its corner count n (3..32), n screen points x, y, and its colour;
+// then -1.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics.h"
+#include "trace/polygon.h"
+
+namespace trace {
+
+// The folder of the cache files, relative to the current folder unless made
+// absolute. The folder is never created: without it nothing is stored.
+extern std::string RaysFolder;
+
+// Screen points of the polygon being filled, slots 1..32.
+extern std::array<platform::PointType, kMaxPolygonCorners + 1> FillPoints;
+
+// The name inside the cache folder, e.g. "03984000.154", from StoneName,
+// ViewAngle, ViewIndex and RefractiveIndex.
+std::string CacheBaseName();
+// RaysFolder/CacheBaseName().
+std::string CacheFileName();
+
+// True when the name is not empty and the file opens for reading and writing.
+bool FileExists(const std::string& name);
+
+// True when the file holds whole records with counts 3..32 and colours
+// 0..MaxColor up to its terminator.
+bool CacheIntact(const std::string& name);
+// Fills every record of the file in the current viewport, in file order.
+// Stops at the terminator or at anything it cannot read. Returns the number
+// of patches filled.
+long ReplayCache(const std::string& name);
+
+// A cache file being written. Records go to a temporary file beside the
+// final name; Finish writes the terminator and only then gives the file its
+// name. A writer destroyed before Finish (an error, the window closed during
+// a trace) removes what it wrote. A writer that could not start takes the
+// records and drops them.
+class CacheWriter {
+ public:
+  CacheWriter() = default;
+  ~CacheWriter();
+  CacheWriter(const CacheWriter&) = delete;
+  CacheWriter& operator=(const CacheWriter&) = delete;
+
+  // replace: an existing file of that name may be replaced (it was found
+  // damaged); otherwise whatever holds the name is left as it is.
+  bool Start(const std::string& finalName, bool replace);
+  bool Active() const { return fd_ >= 0; }
+
+  void AppendRecord(int count, const platform::PointType* points, int colour);
+  // Terminator, close, rename. True when the file now holds the picture.
+  bool Finish();
+
+ private:
+  void Put(std::int16_t value);
+  void Flush();
+  void Discard();
+
+  int fd_ = -1;
+  bool failed_ = false;
+  bool replace_ = false;
+  std::string tempName_;
+  std::string finalName_;
+  std::size_t used_ = 0;
+  std::array<std::uint8_t, 16384> buffer_{};
+};
+
+// The writer of the picture being traced, or null.
+extern CacheWriter* RayFile;
+
+}  // namespace trace

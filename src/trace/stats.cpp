@@ -1,0 +1,7 @@
+#include "trace/stats.h"
+
+namespace trace {
+
+TraceStats Stats;
+
+}  // namespace trace

@@ -1,0 +1,22 @@
+#pragma once
+
+// Counts of the last picture, for the batch renderer and the benchmark.
+
+#include <cstdint>
+
+namespace trace {
+
+struct TraceStats {
+  bool replayed = false;            // painted from the cache file, not traced
+  std::int64_t patchesPainted = 0;  // exit patches filled (records replayed, for a replay)
+  std::int64_t beamsTraced = 0;     // beams whose side planes were built
+  std::int64_t clipCalls = 0;
+  std::int64_t depthLimitDrops = 0;  // reflected patches refused at the depth limit
+  std::int64_t oversizeDrops = 0;    // patches of more than 32 corners, neither traced nor painted
+  int deepestPath = 0;               // greatest path depth reached by a hit
+};
+
+// Reset at the start of every Raytrace.
+extern TraceStats Stats;
+
+}  // namespace trace
