@@ -35,6 +35,9 @@ class HeadlessBackend : public Backend {
   // with the number of keys taken so far.
   std::function<void(std::size_t)> beforeKey;
 
+  // Called on each Delay with its length, before the clock advances.
+  std::function<void(int)> onSleep;
+
   // What InitGraph gets back, per driver path ("" is the first attempt).
   std::function<int(const std::string& driverPath, std::string& reason)> opener;
 

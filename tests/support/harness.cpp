@@ -53,28 +53,39 @@ int RunProgram(platform::HeadlessBackend& backend) {
   return shell::RunProgram();
 }
 
-std::string PromptText() {
-  // The prompt viewport starts at screen (1, 1); text is 8 pixels a character.
-  std::string text;
-  for (int cell = 0; 1 + 8 * cell + 7 < platform::kScreenWidth; ++cell) {
-    const int x0 = 1 + 8 * cell;
-    int best = -1;
-    for (int code = 32; code < 127 && best < 0; ++code) {
+namespace {
+
+// The character whose glyph fills the 8x8 cell at screen (x0, y0), or '?'.
+char ReadCell(int x0, int y0) {
+  for (int inverted = 0; inverted < 2; ++inverted) {
+    for (int code = 32; code < 127; ++code) {
       const std::uint8_t* glyph = platform::FontGlyph(static_cast<std::uint8_t>(code));
       bool same = true;
       for (int row = 0; row < 8 && same; ++row) {
         for (int col = 0; col < 8 && same; ++col) {
           const bool ink = (glyph[row] >> (7 - col)) & 1;
-          const bool lit = platform::GetPixel(x0 + col, 1 + row) != 0;
-          same = ink == lit;
+          const int pixel = platform::GetPixel(x0 + col, y0 + row);
+          same = ink == (inverted ? pixel == 0 : pixel != 0);
         }
       }
-      if (same) best = code;
+      if (same) return static_cast<char>(code);
     }
-    text.push_back(best < 0 ? '?' : static_cast<char>(best));
+  }
+  return '?';
+}
+
+}  // namespace
+
+std::string PromptTextAt(int x, int cells) {
+  // The prompt viewport starts at screen (1, 1).
+  std::string text;
+  for (int cell = 0; cell < cells && 1 + x + 8 * cell + 7 < platform::kScreenWidth; ++cell) {
+    text.push_back(ReadCell(1 + x + 8 * cell, 1));
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+std::string PromptText() { return PromptTextAt(0, 80); }
 
 }  // namespace testing_support

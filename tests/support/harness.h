@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/headless.h"
 #include "stone/stone.h"
@@ -35,5 +38,22 @@ int RunProgram(platform::HeadlessBackend& backend);
 // The text the prompt line shows, read back from the screen by matching the
 // font's glyphs in 8-pixel cells from the prompt's left edge.
 std::string PromptText();
+// The text of `cells` characters drawn from prompt-viewport x, in black on
+// light or light on black (a selection box), trailing blanks removed.
+std::string PromptTextAt(int x, int cells);
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// Reads an 8-bit RGB or RGBA PNG into rows of RGB triples. False on failure.
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgb);
+
+// Compares the drawing area (screen rows 11..479) as shown with a golden PNG.
+// On a difference writes the actual picture next to it as NAME.actual.png.
+::testing::AssertionResult DrawingAreaMatchesGolden(const std::string& goldenPath);
+
+// The drawing area as shown, written as a PNG.
+bool WriteDrawingAreaPng(const std::string& path);
 
 }  // namespace testing_support
