@@ -48,6 +48,9 @@ Backend& CurrentBackend();
 
 // For backends: queue one key code.
 void PushKey(std::uint8_t code);
+// Queues all of these codes, or none when the queue has no room for all
+// (so an extended key is never split). Returns whether they were queued.
+bool PushKeys(const std::uint8_t* codes, std::size_t count);
 // Drops every queued code (for tests and restarts).
 void ClearKeys();
 

@@ -1,0 +1,75 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+
+namespace platform {
+namespace {
+
+// Only plain C objects live in this frame, so libpng's longjmp on an error
+// skips no destructor.
+bool WriteRows(std::FILE* file, int width, int height, png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, int stride,
+              const std::array<Rgb, kColors>& colors) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || stride < width) return false;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = &rgb[static_cast<std::size_t>(y) * width * 3];
+    rows[y] = out;
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = colors[in[x] & (kColors - 1)];
+      out[3 * x] = c.r;
+      out[3 * x + 1] = c.g;
+      out[3 * x + 2] = c.b;
+    }
+  }
+  // Written beside the target and renamed, so a failed write leaves no
+  // half-written picture under the final name.
+  std::string temp = path + ".part";
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) return false;
+  bool ok = WriteRows(file, width, height, rows.data());
+  ok = (std::fclose(file) == 0) && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool WriteScreenPng(const std::string& path) {
+  return WritePng(path, Screen().data(), kScreenWidth, kScreenHeight, kScreenWidth, ShownColors());
+}
+
+}  // namespace platform
