@@ -96,8 +96,11 @@ TEST_F(ReadLineTest, BackspaceErasesAndOnEmptyInputChangesNothing) {
   // Backspace on empty input leaves the screen as it was.
   platform::FrameBuffer before{};
   backend.beforeKey = [&](std::size_t taken) {
-    if (taken == 0) before = platform::Screen();
-    if (taken == 2) EXPECT_EQ(platform::Screen(), before);
+    // The first answer took 6 keys.
+    if (taken == 6) before = platform::Screen();
+    if (taken == 8) {
+      EXPECT_EQ(platform::Screen(), before);
+    }
   };
   backend.Key(8).Key(8).Key(13);
   EXPECT_EQ(Ask(false), "");

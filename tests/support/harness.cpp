@@ -76,16 +76,16 @@ char ReadCell(int x0, int y0) {
 
 }  // namespace
 
-std::string PromptTextAt(int x, int cells) {
+std::string PromptTextAt(int x, int y, int cells) {
   // The prompt viewport starts at screen (1, 1).
   std::string text;
   for (int cell = 0; cell < cells && 1 + x + 8 * cell + 7 < platform::kScreenWidth; ++cell) {
-    text.push_back(ReadCell(1 + x + 8 * cell, 1));
+    text.push_back(ReadCell(1 + x + 8 * cell, 1 + y));
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-std::string PromptText() { return PromptTextAt(0, 80); }
+std::string PromptText() { return PromptTextAt(0, 0, 80); }
 
 }  // namespace testing_support

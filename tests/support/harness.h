@@ -38,9 +38,9 @@ int RunProgram(platform::HeadlessBackend& backend);
 // The text the prompt line shows, read back from the screen by matching the
 // font's glyphs in 8-pixel cells from the prompt's left edge.
 std::string PromptText();
-// The text of `cells` characters drawn from prompt-viewport x, in black on
-// light or light on black (a selection box), trailing blanks removed.
-std::string PromptTextAt(int x, int cells);
+// The text of `cells` characters drawn at prompt-viewport (x, y), in black
+// on light or light on black (a selection box), trailing blanks removed.
+std::string PromptTextAt(int x, int y, int cells);
 
 }  // namespace testing_support
 

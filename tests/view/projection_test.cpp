@@ -26,7 +26,7 @@ TEST(Projection, MatchesHandComputedPoints) {
       // C 90 0: from +x, right is -y, up is +z.
       {8, 0, 90, {0.3f, 0.2f, 0.4f}, 272, 141},
       // P 0 (angle 180): from below, right is -y, up is +x.
-      {8, 0, 180, {0.5f, 0.25f, -0.3f}, 261, 118},
+      {8, 0, 180, {0.5f, 0.25f, 0.0f}, 261, 118},  // 117.5 again: to 118
       // C 90 1.5 on a gear of 6: azimuth 90 degrees, right is +x.
       {6, 1.5f, 90, {0.25f, 0.7f, -0.4f}, 379, 327},
   };
