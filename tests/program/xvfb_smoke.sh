@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server: start the built viewer in a fresh
+# folder with one stone, choose it, enter a view, and check that Esc at the
+# command prompt ends it with exit code 0. Screenshots go to the output folder.
+#   xvfb_smoke.sh PATH/TO/facetlight [OUTPUT_FOLDER]
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+set -u
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+bin=$(readlink -f "${1:?usage: xvfb_smoke.sh FACETLIGHT [OUTPUT_FOLDER]}")
+out=$(readlink -f "${2:-.}")
+[ -x "$bin" ] || { echo "FAIL: $bin is not a program"; exit 1; }
+mkdir -p "$out"
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/facetlight.err" ] && { echo "--- facetlight stderr:"; cat "$work/facetlight.err"; }
+  exit 1
+}
+
+# One small valid stone: a tetrahedron, closed outlines, outward unit normals.
+mkdir -p "$work/XYZ" "$work/RAYS"
+python3 - "$work/XYZ/TETRA.XYZ" <<'PY' || fail "cannot write the stone"
+import math, struct, sys
+v = [(0.0, 0.0, 0.8)] + [(0.8 * math.cos(a), 0.8 * math.sin(a), -0.4)
+                         for a in (0.0, 2 * math.pi / 3, 4 * math.pi / 3)]
+faces = [(0, 1, 2), (0, 2, 3), (0, 3, 1), (1, 3, 2)]
+centre = [sum(p[i] for p in v) / 4 for i in range(3)]
+values = [8.0, float(len(faces))]
+for n, (a, b, c) in enumerate(faces, 1):
+    u = [v[b][i] - v[a][i] for i in range(3)]
+    w = [v[c][i] - v[a][i] for i in range(3)]
+    nx, ny, nz = u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]
+    if nx * (v[a][0] - centre[0]) + ny * (v[a][1] - centre[1]) + nz * (v[a][2] - centre[2]) < 0:
+        nx, ny, nz = -nx, -ny, -nz
+    length = math.sqrt(nx * nx + ny * ny + nz * nz)
+    values += [4.0 * n, nx / length, ny / length, nz / length, 0.0]
+values.append(4.0)
+for p in v:
+    values += list(p)
+for a, b, c in faces:
+    values += [a + 1.0, b + 1.0, c + 1.0, a + 1.0]
+open(sys.argv[1], "wb").write(struct.pack("<%df" % len(values), *values))
+PY
+[ "$(stat -c %s "$work/XYZ/TETRA.XYZ")" = 204 ] || fail "the stone is not 204 bytes"
+
+# Xvfb picks a free display and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+(cd "$work" && exec "$bin") >"$work/facetlight.out" 2>"$work/facetlight.err" &
+app_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Facetlight$' | head -n1)
+[ -n "$window" ] || fail "no window titled Facetlight appeared"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+shot() {
+  sleep 1
+  if command -v import >/dev/null 2>&1; then
+    import -window root "$out/$1" || fail "screenshot $1 failed"
+  else
+    xwd -root -silent | convert xwd:- "$out/$1" || fail "screenshot $1 failed"
+  fi
+  # The picture must show the light background and black text of the grey palette.
+  colours=$(convert "$out/$1" -format %c histogram:info:- 2>/dev/null)
+  grep -qi "#F3F3F3" <<<"$colours" || fail "$1 shows no background grey"
+  grep -qi "#000000" <<<"$colours" || fail "$1 shows no black"
+}
+
+shot xvfb_smoke_chooser.png
+xdotool key Return
+sleep 0.5
+xdotool type --delay 50 C
+xdotool key Return
+shot xvfb_smoke_prompt.png
+kill -0 "$app_pid" 2>/dev/null || fail "facetlight ended before Esc"
+xdotool key Escape
+
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "facetlight did not end after Esc"
+wait "$app_pid"
+code=$?
+app_pid=""
+[ "$code" = 0 ] || fail "facetlight ended with exit code $code"
+echo "PASS: window shown, keys taken, Esc ended with exit code 0 (screenshots in $out)"
