@@ -43,7 +43,7 @@ struct Seen {
 
 Seen Look() {
   Seen s{testing_support::PromptText(), {}, MarkedColumn()};
-  for (int j = 1; j <= 4; ++j) s.names[j - 1] = testing_support::PromptTextAt(110 * j + 60, 1, 12);
+  for (int j = 1; j <= 4; ++j) s.names[j - 1] = testing_support::PromptTextAt(110 * j + 60, 1, 13);
   return s;
 }
 
@@ -198,8 +198,7 @@ TEST_F(ChooserTest, LongNamesShowTwelveCharactersAndLoadWhole) {
   folder.AddStone("ABCDEFGHIJKLMNOP.XYZ", fixtures::Cube());
   backend.Key(13).Type("C\r").Key(27);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(seen.at(0).names[0], "ABCDEFGHIJKL");
-  EXPECT_EQ(testing_support::PromptTextAt(110 + 60 + 96, 1, 1), "");  // nothing beyond 12
+  EXPECT_EQ(seen.at(0).names[0], "ABCDEFGHIJKL");  // a 13th cell is read too: blank
   EXPECT_EQ(stone::StoneName, "ABCDEFGHIJKLMNOP.XYZ");
   EXPECT_EQ(stone::FacetCount, 6);
 }
