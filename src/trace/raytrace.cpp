@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/services.h"
+#include "shell/message.h"
 #include "shell/prompt.h"
 #include "shell/screen.h"
 #include "trace/cache.h"
@@ -32,7 +32,8 @@ void RaytraceCommand() {
   shell::DrawingViewport();
   Raytrace();
   shell::Beep(20, 80);
-  platform::ReadKey();
+  // The picture stays until a key; an extended key is taken whole.
+  shell::ReadWholeKey();
 }
 
 namespace {
