@@ -162,9 +162,7 @@ TEST_F(ChooserTest, LoadReopensOnTheCurrentStoneAndEscKeepsEverything) {
   EXPECT_EQ(seen.at(reopened).column, 2);
   EXPECT_EQ(stone::StoneName, Name(6));  // Esc after moving: unchanged
   const auto& after = platform::Screen();
-  for (int i = 11 * platform::kScreenWidth; i < platform::kScreenWidth * platform::kScreenHeight; ++i) {
-    ASSERT_EQ(after[i], picture[i]) << i;
-  }
+  EXPECT_EQ(testing_support::DrawingArea(after), testing_support::DrawingArea(picture));
 }
 
 TEST_F(ChooserTest, HundredStonesAreAllListedWithoutCaution) {

@@ -12,16 +12,8 @@ namespace {
 
 class MessageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ClearKeys();
-    platform::SetBackend(&backend);
-    platform::ResetGraphics();
-    shell::InitScreen();
-  }
-  void TearDown() override {
-    if (platform::GraphicsOpen()) platform::CloseGraph();
-  }
   platform::HeadlessBackend backend;
+  testing_support::OpenScreen screen{backend};
 };
 
 TEST_F(MessageTest, NoteAndCautionWaitForAKeyAndStayShown) {

@@ -62,13 +62,6 @@ TEST(TrimLeading, RemovesOnlyBlanks) {
 // ReadLine on the prompt line of an open headless screen.
 class ReadLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ClearKeys();
-    platform::SetBackend(&backend);
-    platform::ResetGraphics();
-    shell::InitScreen();
-  }
-  void TearDown() override { platform::CloseGraph(); }
 
   std::string Ask(bool upper) {
     shell::PromptViewport();
@@ -80,6 +73,7 @@ class ReadLineTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend backend;
+  testing_support::OpenScreen screen{backend};
 };
 
 TEST_F(ReadLineTest, UpperCasesOnlyLettersAndShowsTheCursor) {

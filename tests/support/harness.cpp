@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "shell/program.h"
+#include "shell/screen.h"
 
 namespace testing_support {
 
@@ -44,6 +45,21 @@ void TempFolder::AddFile(const std::string& relative, const std::string& bytes) 
   std::ofstream out(path_ / relative, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + relative);
+}
+
+OpenScreen::OpenScreen(platform::HeadlessBackend& backend) {
+  platform::ClearKeys();
+  platform::SetBackend(&backend);
+  platform::ResetGraphics();
+  shell::InitScreen();
+}
+
+OpenScreen::~OpenScreen() {
+  if (platform::GraphicsOpen()) platform::CloseGraph();
+}
+
+std::vector<std::uint8_t> DrawingArea(const platform::FrameBuffer& screen) {
+  return {screen.begin() + 11 * platform::kScreenWidth, screen.end()};
 }
 
 int RunProgram(platform::HeadlessBackend& backend) {

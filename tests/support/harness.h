@@ -32,6 +32,18 @@ class TempFolder {
   std::filesystem::path previous_;
 };
 
+// An open headless screen (InitScreen done) for the life of the object.
+class OpenScreen {
+ public:
+  explicit OpenScreen(platform::HeadlessBackend& backend);
+  ~OpenScreen();
+  OpenScreen(const OpenScreen&) = delete;
+  OpenScreen& operator=(const OpenScreen&) = delete;
+};
+
+// The drawing area (screen rows 11 to 479) of two screens.
+std::vector<std::uint8_t> DrawingArea(const platform::FrameBuffer& screen);
+
 // Runs the program with this backend installed; returns its exit code.
 int RunProgram(platform::HeadlessBackend& backend);
 

@@ -52,9 +52,7 @@ TEST_F(HighlightTest, BlinksFiveTimesAndLeavesThePictureAsItWas) {
   EXPECT_EQ(testing_support::RunProgram(backend), 0);
   EXPECT_EQ(endedAt - startedAt, 1000u);
   const auto& after = platform::Screen();
-  for (int i = 11 * platform::kScreenWidth; i < platform::kScreenWidth * platform::kScreenHeight; ++i) {
-    ASSERT_EQ(after[i], before[i]) << i;
-  }
+  EXPECT_EQ(testing_support::DrawingArea(after), testing_support::DrawingArea(before));
   EXPECT_EQ(platform::GetWriteMode(), platform::CopyPut);
 }
 

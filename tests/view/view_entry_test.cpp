@@ -81,9 +81,7 @@ TEST_F(ViewProgramTest, EmptyLineWithoutMustEnterKeepsPictureAndView) {
   EXPECT_EQ(view::ViewIndex, 1.0f);
   // The drawing area is as it was; only the prompt line changed.
   const auto& after = platform::Screen();
-  for (int i = 11 * platform::kScreenWidth; i < platform::kScreenWidth * platform::kScreenHeight; ++i) {
-    ASSERT_EQ(after[i], before[i]) << i;
-  }
+  EXPECT_EQ(testing_support::DrawingArea(after), testing_support::DrawingArea(before));
 }
 
 TEST_F(ViewProgramTest, WireframeMatchesTheGoldenPicture) {
@@ -111,10 +109,8 @@ TEST(Outline, StoneWithoutFacetsDrawsNothing) {
   platform::HeadlessBackend backend;
   backend.Key(13).Type("C\r").Type("O").Key(27);
   EXPECT_EQ(testing_support::RunProgram(backend), 0);
-  const auto& s = platform::Screen();
-  for (int i = 11 * platform::kScreenWidth; i < platform::kScreenWidth * platform::kScreenHeight; ++i) {
-    ASSERT_EQ(s[i], 0) << i;
-  }
+  EXPECT_EQ(testing_support::DrawingArea(platform::Screen()),
+            std::vector<std::uint8_t>(platform::kScreenWidth * 469, 0));
 }
 
 }  // namespace
