@@ -17,10 +17,6 @@ bool Coincide(const Vec3& a, const Vec3& b) {
 
 namespace {
 
-float Distance(const EdgePlane& e, const Vec3& p) {
-  return static_cast<float>(double{e.a} * p.x + double{e.b} * p.y + double{e.c} * p.z + e.d);
-}
-
 // Appends v to ClipOut, dropping it when it repeats the corner before it,
 // and dropping the newest corner when it closes onto the first.
 // Returns false when the buffer is full.
@@ -43,10 +39,10 @@ bool ClipToFacet(int facetCount, int planeCount, const PlaneTable& planes) {
     const EdgePlane& plane = planes[i];
     ClipCount = 0;
     int p = m;
-    float dp = Distance(plane, ClipIn[p]);
+    float dp = SignedDistance(plane, ClipIn[p]);
     for (int j = 1; j <= m; ++j) {
       if (dp >= 0.0f && !Append(ClipIn[p])) return false;
-      const float dj = Distance(plane, ClipIn[j]);
+      const float dj = SignedDistance(plane, ClipIn[j]);
       if (double{dp} * dj < 0.0) {
         const float t = static_cast<float>(double{dp} / (double{dp} - dj));
         const float u = static_cast<float>(1.0 - t);

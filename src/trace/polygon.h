@@ -23,6 +23,12 @@ struct EdgePlane {
   float d = 0.0f;
 };
 
+// Signed distance of p from the plane, rounded to single.
+inline float SignedDistance(const EdgePlane& e, const Vec3& p) {
+  return static_cast<float>(static_cast<double>(e.a) * p.x + static_cast<double>(e.b) * p.y +
+                            static_cast<double>(e.c) * p.z + e.d);
+}
+
 // Planes in slots 1..count, one per edge of the beam polygon.
 using PlaneTable = std::array<EdgePlane, kMaxPolygonCorners + 1>;
 

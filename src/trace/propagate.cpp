@@ -67,10 +67,6 @@ void StartBeam(Vec3 direction, int count, const Vec3* polygon) {
 
 namespace {
 
-float Distance(const EdgePlane& e, const Vec3& p) {
-  return static_cast<float>(double{e.a} * p.x + double{e.b} * p.y + double{e.c} * p.z + e.d);
-}
-
 void BuildEdgePlanes(const Vec3& dir, int n, const Polygon3& poly, PlaneTable& planes) {
   // Each plane faces the polygon's vertex mean: a vertex next to an edge can
   // lie on its line (clipping makes such corners), the mean never does.
@@ -91,7 +87,7 @@ void BuildEdgePlanes(const Vec3& dir, int n, const Polygon3& poly, PlaneTable& p
     EdgePlane plane{normal.x, normal.y, normal.z,
                     static_cast<float>(0.0 - double{normal.x} * p.x - double{normal.y} * p.y -
                                        double{normal.z} * p.z)};
-    if (Distance(plane, mean) < 0.0f) plane = EdgePlane{-plane.a, -plane.b, -plane.c, -plane.d};
+    if (SignedDistance(plane, mean) < 0.0f) plane = EdgePlane{-plane.a, -plane.b, -plane.c, -plane.d};
     planes[i] = plane;
   }
 }
