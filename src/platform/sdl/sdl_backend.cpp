@@ -118,8 +118,22 @@ int SdlBackend::Open(const std::string& /*driverPath*/, std::string& reason) {
     SDL_Quit();
     return grNotDetected;
   };
+  // Without a display SDL would fall back to drawing off screen, and the
+  // program would wait for keys nobody can type. A driver named in
+  // SDL_VIDEODRIVER (kmsdrm on a bare console, say) is taken as asked.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  bool chosen = asked != nullptr && *asked != '\0';
+  if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    reason = "No available video device (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return grNotDetected;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail();
   m.videoUp = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_SetError("No available video device (only SDL's %s driver started)", driver);
+    return fail();
+  }
 
   int scale = 1;
   SDL_Rect usable;
