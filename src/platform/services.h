@@ -11,9 +11,9 @@
 
 namespace platform {
 
-// Waits for a key and returns one code (0..255).
+// Waits for a key and returns one code (0..255); shows the frame first.
 int ReadKey();
-// True when a code is waiting.
+// True when a code is waiting (handles window events first).
 bool KeyPressed();
 
 void Delay(int milliseconds);
@@ -22,7 +22,10 @@ void NoSound();
 
 // Directory search. The pattern is a folder and "*.EXT"; the extension is
 // matched in any letter case, only ordinary visible files are found, in
-// sorted name order. DosError() is 0 while a file was found.
+// sorted name order (bytes). The pattern's folder is the part up to its last
+// '/', "." without one; its file part may use '*' and '?'. The attribute is
+// not looked at. DosError() is 0 while a file was found, 18 when no more
+// were, 3 when the folder cannot be read.
 struct SearchRec {
   std::string name;
   std::vector<std::string> found;  // the listing, taken once by FindFirst
