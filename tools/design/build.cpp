@@ -90,6 +90,12 @@ std::string IndexText(double index) {
   return buf;
 }
 
+// A stored single, without negative zeros (they would only confuse a dump).
+float Stored(double v) {
+  float f = static_cast<float>(v);
+  return f == 0.0f ? 0.0f : f;
+}
+
 // Where a far-off corner lies: the side the design leaves open.
 std::string OpenSide(V3 p) {
   double horizontal = std::hypot(p.x, p.y);
@@ -149,8 +155,6 @@ BuildResult BuildStone(const Design& design) {
       SinCosDegrees(360.0 * (r - design.offset) / teeth, sf, cf);
       Plane p;
       p.n = {sa * cf, sa * sf, tier.pavilion ? -ca : ca};
-      if (p.n.x == 0.0) p.n.x = 0.0;
-      if (p.n.y == 0.0) p.n.y = 0.0;
       p.d = std::fabs(tier.distance);
       p.tier = static_cast<int>(t);
       p.index = r;
@@ -185,6 +189,8 @@ BuildResult BuildStone(const Design& design) {
   const double eps = 1e-9 * reach;
   const V3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   std::vector<std::vector<V3>> polys(planes.size());
+  V3 open;
+  bool unbounded = false;
   for (std::size_t i = 0; i < planes.size(); ++i) {
     V3 n = planes[i].n;
     V3 helper = std::fabs(n.z) < 0.9 ? V3{0, 0, 1} : V3{1, 0, 0};
@@ -204,11 +210,14 @@ BuildResult BuildStone(const Design& design) {
     }
     for (const V3& c : poly) {
       if (std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}) > 0.5 * box) {
-        return fail("the design is unbounded: it is open " + OpenSide(c));
+        open = open + (1.0 / Length(c)) * c;
+        unbounded = true;
       }
     }
     polys[i] = std::move(poly);
   }
+  // The far corners, taken together, point where the stone is open.
+  if (unbounded) return fail("the design is unbounded: it is open " + OpenSide(open));
 
   double size = 0;
   for (const auto& poly : polys) {
@@ -299,16 +308,9 @@ BuildResult BuildStone(const Design& design) {
     return fail("the design encloses no volume");
   }
 
-  // Capacities of the stone tables.
+  // Capacities of the stone tables: the counts first, then each facet.
   std::size_t entries = 0;
-  for (const Facet& f : facets) {
-    if (f.corners.size() > static_cast<std::size_t>(stone::MaxFacetCorners)) {
-      return fail(TierLabel(design, planes[f.plane].tier) + ": the facet at index " +
-                  IndexText(planes[f.plane].index) + " has " + std::to_string(f.corners.size()) +
-                  " corners; a facet may have at most " + std::to_string(stone::MaxFacetCorners));
-    }
-    entries += f.corners.size() + 1;
-  }
+  for (const Facet& f : facets) entries += f.corners.size() + 1;
   if (facets.size() > static_cast<std::size_t>(stone::MaxFacets)) {
     return fail("the stone has " + std::to_string(facets.size()) + " facets; a stone file holds at most " +
                 std::to_string(stone::MaxFacets));
@@ -320,6 +322,13 @@ BuildResult BuildStone(const Design& design) {
   if (entries > static_cast<std::size_t>(stone::MaxOutlineEntries)) {
     return fail("the stone's outlines need " + std::to_string(entries) +
                 " entries; a stone file holds at most " + std::to_string(stone::MaxOutlineEntries));
+  }
+  for (const Facet& f : facets) {
+    if (f.corners.size() > static_cast<std::size_t>(stone::MaxFacetCorners)) {
+      return fail(TierLabel(design, planes[f.plane].tier) + ": the facet at index " +
+                  IndexText(planes[f.plane].index) + " has " + std::to_string(f.corners.size()) +
+                  " corners; a facet may have at most " + std::to_string(stone::MaxFacetCorners));
+    }
   }
 
   // Scaled so that the farthest vertex lies at 0.95.
@@ -337,8 +346,8 @@ BuildResult BuildStone(const Design& design) {
   for (std::size_t f = 0; f < facets.size(); ++f) {
     const Plane& p = planes[facets[f].plane];
     std::size_t slot = f + 1;
-    out->FacetNormal[slot] = {static_cast<float>(p.n.x), static_cast<float>(p.n.y), static_cast<float>(p.n.z)};
-    out->FacetAux[slot] = static_cast<float>(p.d * scale);
+    out->FacetNormal[slot] = {Stored(p.n.x), Stored(p.n.y), Stored(p.n.z)};
+    out->FacetAux[slot] = Stored(p.d * scale);
     for (int c : facets[f].corners) out->FacetVertexIndex[static_cast<std::size_t>(++entry)] = static_cast<std::int16_t>(c + 1);
     out->FacetVertexIndex[static_cast<std::size_t>(++entry)] = static_cast<std::int16_t>(facets[f].corners.front() + 1);
     out->FacetEnd[slot] = static_cast<std::int16_t>(entry);
@@ -347,7 +356,7 @@ BuildResult BuildStone(const Design& design) {
   }
   for (std::size_t v = 0; v < vertices.size(); ++v) {
     V3 s = scale * vertices[v];
-    out->Vertex[v + 1] = {static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.z)};
+    out->Vertex[v + 1] = {Stored(s.x), Stored(s.y), Stored(s.z)};
   }
   constexpr int kEntryFacets = 101;  // the raytrace's list of light entry facets
   if (upward > kEntryFacets) {

@@ -1,0 +1,123 @@
+// facetlight-design as a user runs it: exit codes, messages, and files
+// written whole or not at all.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Outcome Tool(const std::string& args) {
+  std::string command = std::string("'") + FACETLIGHT_DESIGN_TOOL + "' " + args + " >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  Outcome r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadAll("out.txt");
+  r.err = ReadAll("err.txt");
+  return r;
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const char kCube[] = "x\ng 4 0\na 90 1 0 1 2 3\na 0 1 0\na -0.0 1 0\n";
+
+TEST(DesignCommand, BuildsAStoneThatItsDumpReadsBack) {
+  testing_support::TempFolder folder;
+  Write("cube.asc", kCube);
+  Outcome built = Tool("cube.asc XYZ/CUBE.XYZ");
+  EXPECT_EQ(built.code, 0) << built.err;
+  EXPECT_EQ(built.out, "XYZ/CUBE.XYZ: 6 facets, 8 vertices, 30 outline entries, index gear 4\n");
+  EXPECT_EQ(built.err, "");
+  Outcome dump = Tool("--dump XYZ/CUBE.XYZ");
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out.substr(0, 22), "index gear 4\nfacets 6\n");
+  EXPECT_NE(dump.out.find("vertices 8\n"), std::string::npos);
+  // Only the stone itself is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator("XYZ"), fs::directory_iterator()), 1);
+}
+
+TEST(DesignCommand, AFailureExitsWith1AndLeavesTheTargetAlone) {
+  testing_support::TempFolder folder;
+  Write("open.asc", "x\ng 4 0\na 90 1 0 1 2 3\na 0 1 0\n");
+  Write("XYZ/OLD.XYZ", "previous");
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {"open.asc XYZ/OLD.XYZ", "open.asc: the design is unbounded: it is open below the girdle"},
+      {"missing.asc XYZ/OLD.XYZ", "facetlight-design: missing.asc cannot be opened"},
+      {"open.asc", "give a design and a stone file"},
+      {"", "give a design and a stone file"},
+      {"--bogus", "--bogus"},
+      {"--dump XYZ/OLD.XYZ", "XYZ/OLD.XYZ: index gear is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Tool(c.args);
+    EXPECT_EQ(r.code, 1) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(ReadAll("XYZ/OLD.XYZ"), "previous") << c.args;
+    EXPECT_EQ(std::distance(fs::directory_iterator("XYZ"), fs::directory_iterator()), 1) << c.args;
+  }
+  Write("cube.asc", kCube);
+  Outcome into = Tool("cube.asc XYZ");
+  EXPECT_EQ(into.code, 1);
+  EXPECT_NE(into.err.find("XYZ is a folder"), std::string::npos) << into.err;
+}
+
+TEST(DesignCommand, ReplacesAStoneWholeAndWarnsOfANameTheMenuCannotShow) {
+  testing_support::TempFolder folder;
+  Write("cube.asc", kCube);
+  Write("XYZ/CUBE.XYZ", "previous");
+  EXPECT_EQ(Tool("cube.asc XYZ/CUBE.XYZ").code, 0);
+  EXPECT_EQ(ReadAll("XYZ/CUBE.XYZ").size(), 12u + 20 * 6 + 12 * 8 + 4 * 30);
+  Outcome longName = Tool("cube.asc XYZ/LONGERNAME.XYZ");
+  EXPECT_EQ(longName.code, 0);
+  EXPECT_NE(longName.err.find("at most 8 characters and .XYZ"), std::string::npos) << longName.err;
+}
+
+TEST(DesignCommand, DumpSaysWhatIsWrongWithAStoneTheReaderAccepts) {
+  testing_support::TempFolder folder;
+  Write("cube.asc", kCube);
+  ASSERT_EQ(Tool("cube.asc XYZ/CUBE.XYZ").code, 0);
+  // Turn the first normal inwards (bytes 12..23 hold it after gear, count, end).
+  std::string bytes = ReadAll("XYZ/CUBE.XYZ");
+  bytes[23] = static_cast<char>(bytes[23] ^ 0x80);  // sign of normal z
+  Write("XYZ/CUBE.XYZ", bytes);
+  Outcome r = Tool("--dump XYZ/CUBE.XYZ");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("outside the plane of facet 1"), std::string::npos) << r.err;
+}
+
+TEST(DesignCommand, HelpExitsWith0) {
+  testing_support::TempFolder folder;
+  Outcome r = Tool("--help");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("facetlight-design IN.asc OUT.XYZ"), std::string::npos) << r.out;
+}
+
+}  // namespace
