@@ -119,12 +119,7 @@ bool FileExists(const std::string& name) {
 }
 
 bool CacheIntact(const std::string& name) {
-  Int16Reader in(name);
-  int count = 0, colour = 0;
-  bool terminator = false;
-  while (ReadRecord(in, count, colour, terminator)) {
-  }
-  return terminator;
+  return ForEachCacheRecord(name, [](int, const platform::PointType*, int) {});
 }
 
 long ReplayCache(const std::string& name) {
@@ -139,6 +134,16 @@ long ReplayCache(const std::string& name) {
     ++painted;
   }
   return painted;
+}
+
+bool ForEachCacheRecord(const std::string& name,
+                        const std::function<void(int count, const platform::PointType* points,
+                                                 int colour)>& take) {
+  Int16Reader in(name);
+  int count = 0, colour = 0;
+  bool terminator = false;
+  while (ReadRecord(in, count, colour, terminator)) take(count, &FillPoints[1], colour);
+  return terminator;
 }
 
 CacheWriter::~CacheWriter() { Discard(); }

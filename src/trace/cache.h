@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/graphics.h"
@@ -38,6 +39,13 @@ bool CacheIntact(const std::string& name);
 // Stops at the terminator or at anything it cannot read. Returns the number
 // of patches filled.
 long ReplayCache(const std::string& name);
+// Hands every record of the file to `take` in file order, the points in
+// FillPoints[1..count], without painting. True when the terminator was
+// reached; false at a missing or damaged file, after the records before
+// the damage.
+bool ForEachCacheRecord(const std::string& name,
+                        const std::function<void(int count, const platform::PointType* points,
+                                                 int colour)>& take);
 
 // A cache file being written. Records go to a temporary file beside the
 // final name; Finish writes the terminator and only then gives the file its

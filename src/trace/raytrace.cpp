@@ -24,6 +24,12 @@ void RaytraceCommand() {
   RefractiveIndex = shell::ParseNumber(line);
   if (!(RefractiveIndex > 1.0f)) return;
 
+  RaytracePicture();
+  // The picture stays until a key; an extended key is taken whole.
+  shell::ReadWholeKey();
+}
+
+void RaytracePicture() {
   platform::ClearViewPort();
   for (int i = 0; i <= 15; ++i) {
     platform::SetFillStyle(platform::SolidFill, i);
@@ -32,8 +38,6 @@ void RaytraceCommand() {
   shell::DrawingViewport();
   Raytrace();
   shell::Beep(20, 80);
-  // The picture stays until a key; an extended key is taken whole.
-  shell::ReadWholeKey();
 }
 
 namespace {

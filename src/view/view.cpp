@@ -101,19 +101,24 @@ platform::PointType ProjectPoint(const core::Vec3& p) {
                              core::SaturateInt16(core::RoundHalfEven(sy))};
 }
 
-void DrawFacet(int facet) {
+void WalkFacet(int facet, const std::function<void(platform::PointType point, bool move)>& visit) {
   const int first = stone::FacetEnd[facet - 1] + 1;
   const int last = stone::FacetEnd[facet];
   for (int k = first; k <= last; ++k) {
     const int v = stone::FacetVertexIndex[k];
     if (v == 0) continue;
-    const platform::PointType s = ProjectPoint(stone::Vertex[v]);
-    if (k == first) {
+    visit(ProjectPoint(stone::Vertex[v]), k == first);
+  }
+}
+
+void DrawFacet(int facet) {
+  WalkFacet(facet, [](platform::PointType s, bool move) {
+    if (move) {
       platform::MoveTo(s.x, s.y);
     } else {
       platform::LineTo(s.x, s.y);
     }
-  }
+  });
 }
 
 void DrawOutline() {

@@ -4,6 +4,7 @@
 // visibility, the wireframe outline and the facet highlight.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/vec3.h"
@@ -28,6 +29,9 @@ void SetView(float index, float angle);
 bool FacetVisible(int facet);
 // Screen point of a stone point in drawing-area coordinates.
 platform::PointType ProjectPoint(const core::Vec3& p);
+// The screen points DrawFacet goes through, in order; `move` is set for the
+// one it moves to without drawing. Lets a picture be recorded as vectors.
+void WalkFacet(int facet, const std::function<void(platform::PointType point, bool move)>& visit);
 void DrawFacet(int facet);
 void DrawOutline();
 
