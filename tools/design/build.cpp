@@ -51,7 +51,10 @@ struct Plane {
   std::string name;
 };
 
+// Limits that keep the work bounded for any input; real designs stay far below.
 constexpr std::size_t kMaxPlanes = 4 * stone::MaxFacets;
+constexpr std::size_t kMaxPositions = 10 * kMaxPlanes;
+constexpr double kFarthest = 1e12;  // distances are relative; this leaves room for the box below
 
 // Keeps the part of a convex polygon where n.p <= d. Points within eps of
 // the plane count as on it, so a plane through a corner adds no sliver.
@@ -133,13 +136,23 @@ BuildResult BuildStone(const Design& design) {
 
   const int teeth = design.teeth;
   if (teeth == 0 || std::abs(teeth) > 32767) return fail("the index gear has no teeth");
+  if (!std::isfinite(design.offset) || std::fabs(design.offset) > 1e9) {
+    return fail("the index gear offset is out of range");
+  }
   const double gear = std::abs(teeth);
+  std::size_t positions = 0;
+  for (const Tier& tier : design.tiers) positions += tier.indices.size();
+  if (positions > kMaxPositions) {
+    return fail("the design lists " + std::to_string(positions) + " facet positions; more than " +
+                std::to_string(kMaxPositions) + " make no stone");
+  }
 
   // The planes, each listed once.
   std::vector<Plane> planes;
   for (std::size_t t = 0; t < design.tiers.size(); ++t) {
     const Tier& tier = design.tiers[t];
-    if (!std::isfinite(tier.angle) || std::fabs(tier.angle) > 90.0 || !std::isfinite(tier.distance)) {
+    if (!std::isfinite(tier.angle) || std::fabs(tier.angle) > 90.0 || !std::isfinite(tier.distance) ||
+        std::fabs(tier.distance) > kFarthest) {
       return fail(TierLabel(design, static_cast<int>(t)) + ": angle or distance out of range");
     }
     double a = std::fabs(tier.angle);
@@ -147,7 +160,7 @@ BuildResult BuildStone(const Design& design) {
     SinCosDegrees(a, sa, ca);
     for (std::size_t k = 0; k < tier.indices.size(); ++k) {
       double i = tier.indices[k];
-      if (!std::isfinite(i)) return fail(TierLabel(design, static_cast<int>(t)) + ": index out of range");
+      if (!std::isfinite(i) || std::fabs(i) > 1e9) return fail(TierLabel(design, static_cast<int>(t)) + ": index out of range");
       double r = std::fmod(i, gear);
       if (r < 0) r += gear;
       if (r >= gear) r = 0;
@@ -159,7 +172,7 @@ BuildResult BuildStone(const Design& design) {
       p.tier = static_cast<int>(t);
       p.index = r;
       p.polar = tier.pavilion ? 180.0 - a : a;
-      p.name = tier.names[k];
+      p.name = k < tier.names.size() ? tier.names[k] : std::string();
       bool seen = false;
       for (const Plane& q : planes) {
         if (Length(q.n - p.n) < 1e-9 && std::fabs(q.d - p.d) <= 1e-9 * std::max(q.d, p.d)) {
