@@ -213,6 +213,32 @@ TEST(BuildStone, IndexTurnsTheFacetLikeTheViewersAzimuth) {
   }
 }
 
+TEST(BuildStone, RefusesADesignItCannotBuildWhateverItsSource) {
+  // Built in memory, not parsed: the builder guards its own input.
+  design::Design d = Parsed(kCube);
+  d.tiers[0].names.clear();  // fewer names than indices is no fault
+  EXPECT_TRUE(BuildStone(d).ok);
+  struct Case {
+    const char* what;
+    void (*spoil)(design::Design&);
+    std::string error;
+  };
+  const Case cases[] = {
+      {"offset", [](design::Design& x) { x.offset = std::nan(""); }, "offset is out of range"},
+      {"teeth", [](design::Design& x) { x.teeth = 0; }, "has no teeth"},
+      {"distance", [](design::Design& x) { x.tiers[1].distance = 1e300; }, "out of range"},
+      {"index", [](design::Design& x) { x.tiers[0].indices[1] = INFINITY; }, "index out of range"},
+      {"no tier", [](design::Design& x) { x.tiers.clear(); }, "lists no facet"},
+  };
+  for (const Case& c : cases) {
+    design::Design spoilt = Parsed(kCube);
+    c.spoil(spoilt);
+    design::BuildResult b = BuildStone(spoilt);
+    EXPECT_FALSE(b.ok) << c.what;
+    EXPECT_NE(b.error.find(c.error), std::string::npos) << c.what << ": " << b.error;
+  }
+}
+
 TEST(ParseAsc, ReadsTheRecordsOfADesign) {
   design::Design d = Parsed(
       "Facetlight 1\n"
