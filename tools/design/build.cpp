@@ -355,7 +355,6 @@ BuildResult BuildStone(const Design& design) {
   out->VertexCount = static_cast<std::int16_t>(vertices.size());
   out->FacetEnd[0] = 0;
   int entry = 0;
-  int upward = 0;
   for (std::size_t f = 0; f < facets.size(); ++f) {
     const Plane& p = planes[facets[f].plane];
     std::size_t slot = f + 1;
@@ -364,17 +363,11 @@ BuildResult BuildStone(const Design& design) {
     for (int c : facets[f].corners) out->FacetVertexIndex[static_cast<std::size_t>(++entry)] = static_cast<std::int16_t>(c + 1);
     out->FacetVertexIndex[static_cast<std::size_t>(++entry)] = static_cast<std::int16_t>(facets[f].corners.front() + 1);
     out->FacetEnd[slot] = static_cast<std::int16_t>(entry);
-    if (out->FacetNormal[slot].z > 0) ++upward;
     result.origins.push_back({p.tier, p.index, p.name});
   }
   for (std::size_t v = 0; v < vertices.size(); ++v) {
     V3 s = scale * vertices[v];
     out->Vertex[v + 1] = {Stored(s.x), Stored(s.y), Stored(s.z)};
-  }
-  constexpr int kEntryFacets = 101;  // the raytrace's list of light entry facets
-  if (upward > kEntryFacets) {
-    result.warnings.push_back(std::to_string(upward) + " facets face upwards; the raytrace takes light in through at most " +
-                              std::to_string(kEntryFacets));
   }
   result.stone = std::move(out);
   result.ok = true;
