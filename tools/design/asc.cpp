@@ -170,7 +170,7 @@ class Parser {
           Warn("continues a tier, but no tier is open; skipped");
           continue;
         }
-        if (!TierTokens(l, tokens, 0)) return Fail();
+        if (!TierTokens(l, tokens)) return Fail();
         continue;
       }
 
@@ -292,17 +292,17 @@ class Parser {
     inTier_ = true;
     inText_ = false;
     std::vector<Token> rest(values.begin() + 2, values.end());
-    return TierTokens(line, rest, 0);
+    return TierTokens(line, rest);
   }
 
   // Indices, names and instruction text of the open tier.
-  bool TierTokens(std::string_view line, const std::vector<Token>& tokens, std::size_t from) {
+  bool TierTokens(std::string_view line, const std::vector<Token>& tokens) {
     Tier& tier = result_.design.tiers.back();
     if (inText_) {
       AppendText(tier, RestAfter(line, 0));
       return true;
     }
-    for (std::size_t k = from; k < tokens.size(); ++k) {
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
       std::string_view t = tokens[k].text;
       if (t == "G") {
         inText_ = true;
