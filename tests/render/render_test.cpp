@@ -1,0 +1,399 @@
+// facetlight-render against the program itself: the same pictures, the same
+// cache files, figures worked out by hand, and clear refusals.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/design.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "render/render.h"
+#include "shell/screen.h"
+#include "support/fixtures_trace.h"
+#include "support/harness.h"
+#include "trace/stats.h"
+#include "view/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDesigns = FACETLIGHT_DESIGNS_DIR;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+Result Render(std::vector<std::string> args) {
+  args.insert(args.begin(), "facetlight-render");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  Result r;
+  r.code = render::RenderMain(static_cast<int>(argv.size()), argv.data(), out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void CopyDesign(const std::string& name, const std::string& to) {
+  fs::copy_file(kDesigns + "/XYZ/" + name, to, fs::copy_options::overwrite_existing);
+}
+
+// What the program shows: the drawing area as RGB, at the moment it waits
+// for the key after R (or, without an index, for the next command).
+struct Shown {
+  std::vector<std::uint8_t> rgb;
+  trace::TraceStats stats;
+};
+
+Shown ProgramPicture(const std::string& view, const std::string& index) {
+  platform::HeadlessBackend backend;
+  backend.Key(13).Type(view + "\r");
+  if (!index.empty()) backend.Type("R" + index + "\r");
+  const std::size_t mark = backend.KeysLeft();
+  backend.Key(' ').Key(27);
+  Shown shown;
+  backend.beforeKey = [&](std::size_t taken) {
+    if (taken != mark) return;
+    const platform::FrameBuffer& screen = platform::Screen();
+    const auto colours = platform::ShownColors();
+    for (std::size_t i = 11 * platform::kScreenWidth; i < screen.size(); ++i) {
+      const platform::Rgb c = colours[screen[i]];
+      shown.rgb.insert(shown.rgb.end(), {c.r, c.g, c.b});
+    }
+    shown.stats = trace::Stats;
+  };
+  EXPECT_EQ(testing_support::RunProgram(backend), 0);
+  return shown;
+}
+
+std::vector<std::uint8_t> PngRgb(const std::string& path, int& width, int& height) {
+  std::vector<std::uint8_t> rgb;
+  EXPECT_TRUE(testing_support::ReadPngRgb(path, width, height, rgb)) << path;
+  return rgb;
+}
+
+long DifferentPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return n;
+}
+
+struct CacheRecord {
+  std::vector<int> xy;
+  int colour = -1;
+};
+
+std::vector<CacheRecord> CacheRecords(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<int> v;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    v.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                          static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+  }
+  std::vector<CacheRecord> records;
+  std::size_t k = 0;
+  while (k < v.size() && v[k] != -1) {
+    const int n = v[k++];
+    CacheRecord r;
+    r.xy.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + 2 * n));
+    k += 2 * static_cast<std::size_t>(n);
+    r.colour = v[k++];
+    records.push_back(r);
+  }
+  EXPECT_TRUE(k < v.size() && v[k] == -1) << "no terminator in " << path;
+  return records;
+}
+
+std::string OnlyEntry(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), 1u) << folder;
+  return names.empty() ? std::string() : names[0];
+}
+
+TEST(RenderPngTest, EqualsTheProgramsScreenTracedAndReplayed) {
+  struct Case {
+    std::string view, index;
+  };
+  const Case cases[] = {{"C 0 0", "2.42"}, {"P 30 5", "1.54"}, {"c45 7", "1.76"}, {"C 20 3", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view + " at " + c.index);
+    testing_support::TempFolder folder;
+    CopyDesign("ROUND.XYZ", "XYZ/ROUND.XYZ");
+    const Shown shown = ProgramPicture(c.view, c.index);
+    std::vector<std::string> args = {"XYZ/ROUND.XYZ", "--view", c.view, "--png", "traced.png"};
+    if (!c.index.empty()) args.insert(args.end(), {"--ri", c.index});
+    ASSERT_EQ(Render(args).code, 0);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> traced = PngRgb("traced.png", w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 469);
+    EXPECT_EQ(DifferentPixels(traced, shown.rgb), 0);
+    if (c.index.empty()) continue;
+    // The program's own cache file replayed gives the same picture again.
+    args[4] = "replayed.png";
+    args.insert(args.end(), {"--rays", "RAYS", "--json"});
+    const Result r = Render(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(nlohmann::json::parse(r.out)["replayed"].get<bool>());
+    EXPECT_EQ(DifferentPixels(PngRgb("replayed.png", w, h), shown.rgb), 0);
+  }
+}
+
+TEST(RenderSvgTest, OnePolygonPerCacheRecordInOrderAndTheOutlineAsDrawn) {
+  testing_support::TempFolder folder;
+  CopyDesign("ROUND.XYZ", "XYZ/ROUND.XYZ");
+  ASSERT_EQ(Render({"XYZ/ROUND.XYZ", "--view", "C 10 2", "--ri", "2.42", "--rays", "RAYS", "--svg", "p.svg"}).code, 0);
+  const std::vector<CacheRecord> records = CacheRecords("RAYS/" + OnlyEntry("RAYS"));
+  ASSERT_GT(records.size(), 100u);
+  const std::string svg = ReadFile("p.svg");
+
+  const std::regex polygon("<polygon data-grey=\"(\\d+)\" fill=\"(#[0-9a-f]{6})\"[^>]* points=\"([^\"]*)\"/>");
+  const auto colours = platform::ShownColors();
+  std::size_t k = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polygon); it != std::sregex_iterator(); ++it, ++k) {
+    ASSERT_LT(k, records.size());
+    const std::smatch& m = *it;
+    EXPECT_EQ(std::stoi(m[1]), records[k].colour) << "polygon " << k;
+    char hex[8];
+    const platform::Rgb c = colours[records[k].colour];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.r, c.g, c.b);
+    EXPECT_EQ(m[2].str(), hex);
+    std::vector<int> xy;
+    std::string points = m[3];
+    for (char& ch : points) ch = ch == ',' ? ' ' : ch;
+    std::istringstream in(points);
+    for (int v; in >> v;) xy.push_back(v);
+    EXPECT_EQ(xy, records[k].xy) << "polygon " << k;
+  }
+  EXPECT_EQ(k, records.size());
+
+  // The lines, drawn again on a clear drawing area, are the wireframe.
+  ASSERT_EQ(Render({"XYZ/ROUND.XYZ", "--view", "C 10 2", "--png", "wire.png"}).code, 0);
+  const std::regex line("<line x1=\"(-?\\d+)\" y1=\"(-?\\d+)\" x2=\"(-?\\d+)\" y2=\"(-?\\d+)\"/>");
+  platform::HeadlessBackend backend;
+  testing_support::OpenScreen screen(backend);
+  shell::DrawingViewport();
+  platform::SetColor(15);
+  const std::size_t outlineEnd = svg.find("<polygon");
+  int lines = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.begin() + static_cast<long>(outlineEnd), line);
+       it != std::sregex_iterator(); ++it, ++lines) {
+    platform::Line(std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]));
+  }
+  EXPECT_GT(lines, 50);
+  testing_support::WriteDrawingAreaPng("lines.png");
+  int w = 0, h = 0;
+  EXPECT_EQ(DifferentPixels(PngRgb("lines.png", w, h), PngRgb("wire.png", w, h)), 0);
+}
+
+TEST(RenderStatsTest, HandWorkedPyramidShares) {
+  // Light enters the table straight down and meets a pavilion facet at 45
+  // degrees. At 1.3 it leaves there, grey 13 (propagate_test works it out);
+  // at 1.5 it is reflected twice and leaves straight up through the table.
+  struct Case {
+    std::string index;
+    int grey;
+    double upward;
+  };
+  for (const Case& c : {Case{"1.3", 13, 0.0}, Case{"1.5", 0, 1.0}}) {
+    SCOPED_TRACE(c.index);
+    testing_support::TempFolder folder;
+    folder.AddStone("PYR.XYZ", fixtures::TableOverPyramid());
+    const Shown shown = ProgramPicture("C 0 0", c.index);
+    const Result r = Render({"XYZ/PYR.XYZ", "--view", "C 0 0", "--ri", c.index, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    for (int k = 0; k < 16; ++k) EXPECT_DOUBLE_EQ(j["grey_share"][k].get<double>(), k == c.grey ? 1.0 : 0.0) << k;
+    EXPECT_DOUBLE_EQ(j["upward_share"].get<double>(), c.upward);
+    EXPECT_DOUBLE_EQ(j["mean_grey"].get<double>(), c.grey);
+    EXPECT_EQ(j["patches"].get<int>(), 4);
+    EXPECT_EQ(j["depth_limit_drops"].get<int>(), 0);
+    EXPECT_EQ(j["beams"].get<std::int64_t>(), shown.stats.beamsTraced);
+    EXPECT_EQ(j["refractive_index"].get<double>(), std::stod(c.index));
+    // The four patches tile the table: their areas add up to its square, up
+    // to a pixel along its edges where the corners carried back round apart.
+    render::Patch table;
+    for (const auto& corner : {core::Vec3{-0.5f, -0.5f, 0}, core::Vec3{0.5f, -0.5f, 0}, core::Vec3{0.5f, 0.5f, 0},
+                               core::Vec3{-0.5f, 0.5f, 0}}) {
+      table.points.push_back(view::ProjectPoint(corner));
+    }
+    EXPECT_NEAR(j["painted_area"].get<double>(), render::PatchArea(table), 2 * (238 + 233));
+  }
+  // As text, the same figures.
+  testing_support::TempFolder folder;
+  folder.AddStone("PYR.XYZ", fixtures::TableOverPyramid());
+  const Result r = Render({"XYZ/PYR.XYZ", "--view", "C 0 0", "--ri", "1.3", "--stats"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("grey 13  share 1.0000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("upward_share 0.0000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("patches 4  beams "), std::string::npos) << r.out;
+}
+
+TEST(RenderStatsTest, PatchAreaIsTheShoelaceArea) {
+  const render::Patch square{{{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 1};
+  const render::Patch backwards{{{0, 3}, {4, 3}, {4, 0}, {0, 0}}, 1};
+  const render::Patch sliver{{{0, 0}, {5, 5}, {10, 10}}, 1};
+  EXPECT_EQ(render::PatchArea(square), 12.0);
+  EXPECT_EQ(render::PatchArea(backwards), 12.0);
+  EXPECT_EQ(render::PatchArea(sliver), 0.0);
+  // Nothing painted: shares of nothing are not made up.
+  const render::Figures none = render::ComputeFigures({}, trace::TraceStats{});
+  EXPECT_FALSE(none.upwardShare.has_value());
+  EXPECT_FALSE(none.meanGrey.has_value());
+  trace::TraceStats replayed;
+  replayed.replayed = true;
+  const render::Figures mixed =
+      render::ComputeFigures({square, render::Patch{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 9}}, replayed);
+  EXPECT_DOUBLE_EQ(mixed.share[1], 0.75);
+  EXPECT_DOUBLE_EQ(mixed.share[9], 0.25);
+  EXPECT_DOUBLE_EQ(*mixed.upwardShare, 0.75);
+  EXPECT_DOUBLE_EQ(*mixed.meanGrey, 0.75 * 1 + 0.25 * 9);
+  EXPECT_FALSE(mixed.beams.has_value()) << "a replay counts no beams";
+}
+
+TEST(RenderErrorTest, BadInputIsAClearErrorAndWritesNothing) {
+  testing_support::TempFolder folder;
+  CopyDesign("ROUND.XYZ", "XYZ/ROUND.XYZ");
+  const std::string good = ReadFile("XYZ/ROUND.XYZ");
+  folder.AddFile("XYZ/CUT.XYZ", good.substr(0, good.size() / 2));
+  folder.AddFile("XYZ/JUNK.XYZ", std::string("\xff\xff\xff\x7f", 4) + good.substr(4));
+  folder.AddFile("bad.asc", "Facetlight 1\ng 96 0\na 0 1 0\n");  // a table alone: unbounded
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"XYZ/CUT.XYZ", "--view", "C 0 0"}, "XYZ/CUT.XYZ: "},
+      {{"XYZ/JUNK.XYZ", "--view", "C 0 0"}, "XYZ/JUNK.XYZ: "},
+      {{"XYZ/NONE.XYZ", "--view", "C 0 0"}, "XYZ/NONE.XYZ: cannot be opened"},
+      {{"XYZ", "--view", "C 0 0"}, "XYZ: is a folder"},
+      {{"bad.asc", "--view", "C 0 0"}, "bad.asc: "},
+      {{"XYZ/ROUND.XYZ", "--view", "X 45 3"}, "--view \"X 45 3\": not a view"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 180.5 0"}, "not a view"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 45 -1"}, "not a view"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 45 97"}, "an index from 0 to 96"},
+      {{"XYZ/ROUND.XYZ", "--view", ""}, "not a view"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--ri", "1"}, "greater than 1"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--ri", "2.4x"}, "greater than 1"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--ri", "2.42", "--rays", "NOWHERE"}, "no such folder"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--tilt", "20:0:5"}, "A2 must not be below A1"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--tilt", "0:20:0"}, "STEP must be greater than 0"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--tilt", "0:20"}, "give A1:A2:STEP"},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--tilt", "170:190:10"}, "--view \"C 190 0\""},
+      {{"XYZ/ROUND.XYZ", "--view", "C 0 0", "--stats"}, "give --ri"},
+      {{"XYZ/ROUND.XYZ"}, "--view is required"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--png", "out.png"});
+    const Result r = Render(args);
+    EXPECT_EQ(r.code, 1) << args[0] << " " << (args.size() > 2 ? args[2] : "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("out.png"));
+  }
+  EXPECT_EQ(Render({"--help"}).code, 0);
+}
+
+TEST(RenderAscTest, BuildsTheDesignInMemoryAndTracesAtItsOwnIndex) {
+  testing_support::TempFolder folder;
+  const std::string asc = kDesigns + "/src/round.asc";
+  const design::ParseResult parsed = design::ParseAsc(ReadFile(asc));
+  ASSERT_TRUE(parsed.ok);
+  ASSERT_GT(parsed.design.refractiveIndex, 1.0);
+  const std::string index = std::to_string(parsed.design.refractiveIndex);
+  const Result fromAsc = Render({asc, "--view", "C 5 1", "--png", "asc.png", "--json"});
+  ASSERT_EQ(fromAsc.code, 0) << fromAsc.err;
+  EXPECT_DOUBLE_EQ(nlohmann::json::parse(fromAsc.out)["refractive_index"].get<double>(),
+                   parsed.design.refractiveIndex);
+  // The committed stone file is that design built by facetlight-design.
+  ASSERT_EQ(Render({kDesigns + "/XYZ/ROUND.XYZ", "--view", "C 5 1", "--ri", index, "--png", "xyz.png"}).code, 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(DifferentPixels(PngRgb("asc.png", w, h), PngRgb("xyz.png", w, h)), 0);
+}
+
+TEST(RenderRaysTest, StoresWhatTheProgramStoresAndReplaysIt) {
+  testing_support::TempFolder folder;
+  CopyDesign("ROUND.XYZ", "XYZ/ROUND.XYZ");
+  fs::create_directory("KEPT");
+  const std::vector<std::string> args = {"XYZ/ROUND.XYZ", "--view", "P 40 12", "--ri", "1.76",
+                                         "--rays", "KEPT", "--json"};
+  Result r = Render(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(j["replayed"].get<bool>());
+  const std::string name = j["cache_file"];
+  EXPECT_EQ(OnlyEntry("KEPT"), name);
+  ProgramPicture("P 40 12", "1.76");
+  EXPECT_EQ(ReadFile("KEPT/" + name), ReadFile("RAYS/" + name));
+
+  r = Render(args);
+  j = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(j["replayed"].get<bool>());
+  EXPECT_TRUE(j["beams"].is_null());
+  EXPECT_GT(j["patches"].get<int>(), 0);
+
+  // A damaged file is traced again and replaced; nothing else is left there.
+  folder.AddFile("KEPT/" + name, std::string("\x03\x00\x0a\x00", 4));
+  r = Render(args);
+  EXPECT_FALSE(nlohmann::json::parse(r.out)["replayed"].get<bool>());
+  EXPECT_EQ(ReadFile("KEPT/" + name), ReadFile("RAYS/" + name));
+  EXPECT_EQ(OnlyEntry("KEPT"), name);
+}
+
+TEST(RenderTiltTest, ContactSheetOfEveryViewWithItsFigures) {
+  testing_support::TempFolder folder;
+  CopyDesign("ROUND.XYZ", "XYZ/ROUND.XYZ");
+  const Result r = Render({"XYZ/ROUND.XYZ", "--view", "C 0 4", "--tilt", "0:25:12.5", "--ri", "2.42",
+                           "--png", "sheet.png", "--json", "--columns", "2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[3/3] C 25 4: traced"), std::string::npos) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["views"].size(), 3u);
+  const char* views[] = {"C 0 4", "C 12.5 4", "C 25 4"};
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> sheet = PngRgb("sheet.png", w, h);
+  // Two columns of 640 and a gap of 4; the legend strip, then two rows of screens.
+  ASSERT_EQ(w, 2 * 640 + 4);
+  ASSERT_EQ(h, 14 + 2 * 480 + 4);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(views[k]);
+    EXPECT_EQ(j["views"][k]["view"], views[k]);
+    ASSERT_EQ(Render({"XYZ/ROUND.XYZ", "--view", views[k], "--ri", "2.42", "--png", "one.png"}).code, 0);
+    int ow = 0, oh = 0;
+    const std::vector<std::uint8_t> one = PngRgb("one.png", ow, oh);
+    const int x0 = (k % 2) * 644, y0 = 14 + (k / 2) * 484;
+    std::vector<std::uint8_t> cell;
+    for (int y = 11; y < 480; ++y) {
+      const auto row = sheet.begin() + 3 * ((y0 + y) * static_cast<long>(w) + x0);
+      cell.insert(cell.end(), row, row + 3 * 640);
+    }
+    EXPECT_EQ(DifferentPixels(cell, one), 0);
+    // The label in black on the prompt line.
+    long ink = 0;
+    for (int y = 1; y < 9; ++y) {
+      for (int x = 1; x < 8 * 8; ++x) ink += sheet[3 * ((y0 + y) * static_cast<long>(w) + x0 + x)] == 0;
+    }
+    EXPECT_GT(ink, 20);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,572 @@
+// facetlight-render: the program's own pictures without a window.
+
+#include "render/render.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "design/design.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/services.h"
+#include "shell/prompt.h"
+#include "shell/screen.h"
+#include "stone/stone.h"
+#include "trace/cache.h"
+#include "trace/raytrace.h"
+#include "trace/stats.h"
+#include "view/view.h"
+
+namespace render {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An error for the user: the message says what is wrong; exit code 1.
+struct Failure {
+  std::string message;
+};
+
+struct Options {
+  std::string stone;
+  std::string view;
+  std::string ri;
+  std::string png;
+  std::string svg;
+  std::string rays;
+  std::string tilt;
+  int columns = 4;
+  bool stats = false;
+  bool json = false;
+  bool outline = false;
+  bool quiet = false;
+};
+
+constexpr std::uintmax_t kLargestDesign = 16u << 20;  // far beyond any real .asc file
+
+bool EndsWithAsc(const std::string& path) {
+  const std::string ext = fs::path(path).extension().string();
+  if (ext.size() != 4) return false;
+  std::string lower;
+  for (char c : ext) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == ".asc";
+}
+
+std::string ReadDesignText(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw Failure{path + ": is a folder, not a design file"};
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) throw Failure{path + ": cannot be opened"};
+  if (size > kLargestDesign) throw Failure{path + ": is larger than 16 MB; not a design file"};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure{path + ": cannot be opened"};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw Failure{path + ": cannot be read"};
+  return text.str();
+}
+
+// The stone's tables, and the design's own refractive index (0 when none).
+struct LoadedStone {
+  std::unique_ptr<stone::StoneData> data;
+  float designIndex = 0.0f;
+};
+
+LoadedStone ReadInput(const std::string& path, std::ostream& err) {
+  LoadedStone loaded;
+  if (!EndsWithAsc(path)) {
+    loaded.data = std::make_unique<stone::StoneData>();
+    std::string fault;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw Failure{path + ": is a folder, not a stone file"};
+    if (!stone::ReadStoneFile(path, *loaded.data, fault)) throw Failure{path + ": " + fault};
+    return loaded;
+  }
+  // Built in memory exactly as facetlight-design builds the stone file.
+  design::ParseResult parsed = design::ParseAsc(ReadDesignText(path));
+  for (const std::string& w : parsed.design.warnings) err << path << ": warning: " << w << "\n";
+  if (!parsed.ok) throw Failure{path + ": " + parsed.error};
+  design::BuildResult built = design::BuildStone(parsed.design);
+  for (const std::string& w : built.warnings) err << path << ": warning: " << w << "\n";
+  if (!built.ok) throw Failure{path + ": " + built.error};
+  loaded.data = std::move(built.stone);
+  loaded.designIndex = static_cast<float>(parsed.design.refractiveIndex);
+  return loaded;
+}
+
+// The shortest text that reads back as this single, so 2.42f shows as 2.42.
+std::string ShortText(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+double ShortValue(float value) { return std::strtod(ShortText(value).c_str(), nullptr); }
+
+// A number as R reads it, with nothing after it.
+float ParseIndexText(const std::string& text) {
+  std::string rest = text;
+  const float value = shell::ParseNumber(rest);
+  shell::TrimLeading(rest);
+  if (!rest.empty() || !(value > 1.0f)) {
+    throw Failure{"--ri \"" + text + "\": give a refractive index greater than 1, such as 2.42"};
+  }
+  return value;
+}
+
+double ParseReal(const std::string& text, const std::string& what) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) {
+    throw Failure{"--tilt: " + what + " \"" + text + "\" is not a number"};
+  }
+  return value;
+}
+
+// The angles A1, A1 + STEP, ... up to A2, as the texts that make their views.
+std::vector<std::string> TiltAngles(const std::string& spec) {
+  const std::size_t a = spec.find(':');
+  const std::size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
+  if (b == std::string::npos || spec.find(':', b + 1) != std::string::npos) {
+    throw Failure{"--tilt \"" + spec + "\": give A1:A2:STEP, such as 0:40:10"};
+  }
+  const double first = ParseReal(spec.substr(0, a), "A1");
+  const double last = ParseReal(spec.substr(a + 1, b - a - 1), "A2");
+  const double step = ParseReal(spec.substr(b + 1), "STEP");
+  if (!(step > 0.0)) throw Failure{"--tilt: STEP must be greater than 0"};
+  if (last < first) throw Failure{"--tilt: A2 must not be below A1"};
+  // A step that lands on A2 up to rounding still reaches it.
+  const double span = (last - first) / step;
+  constexpr double kMostViews = 181;
+  if (span + 1 > kMostViews) throw Failure{"--tilt: more than 181 views; take a larger STEP"};
+  const int count = static_cast<int>(std::floor(span + 1e-9)) + 1;
+  std::vector<std::string> angles;
+  for (int k = 0; k < count; ++k) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", first + k * step);
+    std::string t = text;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    if (t == "-0") t = "0";
+    angles.push_back(t);
+  }
+  return angles;
+}
+
+// A folder of our own for the cache files of pictures that are not kept.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "facetlight-render-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw Failure{"cannot make a temporary folder in " + base.string()};
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The program's screen on the headless backend for the life of the object.
+class Screen {
+ public:
+  Screen() : previousRays_(trace::RaysFolder) {
+    platform::SetBackend(&backend_);
+    platform::ResetGraphics();
+    try {
+      shell::InitScreen();
+    } catch (...) {
+      platform::SetBackend(nullptr);
+      throw;
+    }
+  }
+  ~Screen() {
+    if (platform::GraphicsOpen()) platform::CloseGraph();
+    platform::SetBackend(nullptr);
+    trace::RaysFolder = previousRays_;
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  const platform::HeadlessBackend& backend() const { return backend_; }
+
+ private:
+  platform::HeadlessBackend backend_;
+  std::string previousRays_;
+};
+
+// The lines DrawOutline is about to draw, walked the same way.
+std::vector<Segment> OutlineLines() {
+  std::vector<Segment> lines;
+  platform::PointType pen{};  // selecting the drawing area puts the pen at 0, 0
+  for (int f = 1; f <= stone::FacetCount; ++f) {
+    if (!view::FacetVisible(f)) continue;
+    view::WalkFacet(f, [&](platform::PointType p, bool move) {
+      if (!move) lines.push_back({pen, p});
+      pen = p;
+    });
+  }
+  return lines;
+}
+
+std::vector<Patch> ReadPatches(const std::string& cacheFile) {
+  std::vector<Patch> patches;
+  const bool whole = trace::ForEachCacheRecord(
+      cacheFile, [&](int count, const platform::PointType* points, int colour) {
+        patches.push_back(Patch{std::vector<platform::PointType>(points, points + count), colour});
+      });
+  if (!whole) throw Failure{"the picture's cache file " + cacheFile + " could not be read back"};
+  return patches;
+}
+
+// Stores the traced records under the cache folder's name, through the
+// same writer and with the same rules as a trace writing there itself.
+bool StoreInFolder(const std::string& finalName, const std::vector<Patch>& patches) {
+  trace::CacheWriter writer;
+  if (!writer.Start(finalName, trace::FileExists(finalName))) return false;
+  for (const Patch& p : patches) {
+    writer.AppendRecord(static_cast<int>(p.points.size()), p.points.data(), p.colour);
+  }
+  return writer.Finish();
+}
+
+struct Job {
+  const Options& options;
+  std::optional<float> index;  // trace at this refractive index
+  ScratchFolder* scratch = nullptr;
+  std::ostream& err;
+};
+
+// The view as the view prompt reads it; refused as a whole.
+void CheckView(const std::string& text, float& angle, float& index) {
+  if (!view::ParseViewEntry(text, angle, index)) {
+    throw Failure{"--view \"" + text + "\": not a view; give C or P, an angle from 0 to 180 and an index from 0 to " +
+                  std::to_string(stone::IndexGear) + ", such as \"C 0 0\""};
+  }
+}
+
+// One view exactly as the program makes it: the view entry, then R.
+Picture RenderView(const Job& job, const std::string& viewText) {
+  Picture picture;
+  picture.view = viewText;
+  float angle = 0.0f, index = 0.0f;
+  CheckView(viewText, angle, index);
+  view::ViewAngle = angle;
+  view::ViewIndex = index;
+  view::SetView(view::ViewIndex, view::ViewAngle);
+  shell::DrawingViewport();
+  platform::ClearViewPort();
+  picture.outline = OutlineLines();
+  view::DrawOutline();
+  picture.angle = view::ViewAngle;
+  picture.index = view::ViewIndex;
+
+  if (job.index) {
+    trace::RefractiveIndex = *job.index;
+    const std::string base = trace::CacheBaseName();
+    picture.cacheName = base;
+    const std::string& rays = job.options.rays;
+    const std::string kept = rays.empty() ? std::string() : rays + "/" + base;
+    // A picture R would replay is replayed from there; any other is traced
+    // into our own folder and then stored where R would have stored it.
+    const bool replay = !kept.empty() && trace::FileExists(kept) && trace::CacheIntact(kept);
+    trace::RaysFolder = replay ? rays : job.scratch->path();
+    shell::PromptViewport();
+    trace::RaytracePicture();
+    picture.traced = true;
+    picture.stats = trace::Stats;
+    picture.replayed = trace::Stats.replayed;
+    const std::string written = trace::RaysFolder + "/" + base;
+    picture.patches = ReadPatches(written);
+    if (!replay) {
+      std::error_code ec;
+      fs::remove(written, ec);
+      if (!kept.empty() && !StoreInFolder(kept, picture.patches)) {
+        job.err << "note: the picture was not stored in " << rays << " (" << base
+                << " is write-protected or the folder is not writable)\n";
+      }
+    }
+    if (job.options.outline) {
+      view::DrawOutline();  // as the O command draws it
+      picture.outlineOver = true;
+    }
+  }
+  picture.screen = platform::Screen();
+  return picture;
+}
+
+// Writes beside the target and renames, so a failure leaves an existing
+// file as it was and no half-written one.
+template <typename WriteTo>
+void WriteOutput(const std::string& path, WriteTo write) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw Failure{path + ": is a folder"};
+  const std::string temporary = path + ".part" + std::to_string(::getpid());
+  if (!write(temporary)) {
+    fs::remove(temporary, ec);
+    throw Failure{path + ": cannot be written"};
+  }
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    throw Failure{path + ": cannot be written (" + ec.message() + ")"};
+  }
+}
+
+void WriteDrawingAreaPng(const std::string& path, const Picture& picture) {
+  const int top = shell::PromptHeight + 1;
+  const int rows = shell::ScreenHeight - top;
+  WriteOutput(path, [&](const std::string& to) {
+    return platform::WritePng(to, picture.screen.data() + top * platform::kScreenWidth, shell::ScreenWidth,
+                              rows, platform::kScreenWidth, platform::ShownColors());
+  });
+}
+
+// The views side by side, row by row, each a whole screen whose prompt line
+// carries its label; above them the grey legend R drew.
+void WriteContactSheet(const std::string& path, const std::vector<Picture>& pictures,
+                       const platform::FrameBuffer& legendScreen, bool legend, int columns) {
+  constexpr int kGap = 4;
+  constexpr int kLegendRows = 10;
+  const int w = platform::kScreenWidth, h = platform::kScreenHeight;
+  const int n = static_cast<int>(pictures.size());
+  const int cols = std::min(n, columns);
+  const int rows = (n + cols - 1) / cols;
+  const int top = legend ? kLegendRows + kGap : 0;
+  const int width = cols * w + (cols - 1) * kGap;
+  const int height = top + rows * h + (rows - 1) * kGap;
+  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(width) * height, 15);
+  auto blit = [&](const platform::FrameBuffer& screen, int fromRow, int rowCount, int x0, int y0) {
+    for (int y = 0; y < rowCount; ++y) {
+      std::copy_n(screen.data() + (fromRow + y) * w, w, sheet.data() + (y0 + y) * std::size_t(width) + x0);
+    }
+  };
+  if (legend) {
+    std::fill_n(sheet.begin(), static_cast<std::size_t>(width) * kLegendRows, 0);
+    blit(legendScreen, 0, kLegendRows, 0, 0);
+  }
+  for (int i = 0; i < n; ++i) {
+    blit(pictures[i].screen, 0, h, (i % cols) * (w + kGap), top + (i / cols) * (h + kGap));
+  }
+  WriteOutput(path, [&](const std::string& to) {
+    return platform::WritePng(to, sheet.data(), width, height, width, platform::ShownColors());
+  });
+}
+
+nlohmann::json FiguresJson(const Picture& p, const Figures& f) {
+  nlohmann::json j;
+  j["view"] = p.view;
+  j["view_angle"] = ShortValue(p.angle);
+  j["view_index"] = ShortValue(p.index);
+  j["cache_file"] = p.cacheName;
+  j["replayed"] = p.replayed;
+  j["patches"] = f.patches;
+  j["beams"] = f.beams ? nlohmann::json(*f.beams) : nlohmann::json(nullptr);
+  j["depth_limit_drops"] = f.depthLimitDrops ? nlohmann::json(*f.depthLimitDrops) : nlohmann::json(nullptr);
+  j["painted_area"] = f.paintedArea;
+  j["grey_share"] = f.share;
+  j["upward_share"] = f.upwardShare ? nlohmann::json(*f.upwardShare) : nlohmann::json(nullptr);
+  j["mean_grey"] = f.meanGrey ? nlohmann::json(*f.meanGrey) : nlohmann::json(nullptr);
+  return j;
+}
+
+void PrintFigures(std::ostream& out, const Picture& p, const Figures& f) {
+  char line[160];
+  out << "view " << p.view << (p.replayed ? ": replayed" : ": traced") << " (cache file " << p.cacheName << ")\n";
+  out << "patches " << f.patches;
+  if (f.beams) {
+    out << "  beams " << *f.beams << "  depth-limit drops " << *f.depthLimitDrops << "\n";
+  } else {
+    out << "  (beams and depth-limit drops are counted only when traced, not replayed)\n";
+  }
+  std::snprintf(line, sizeof line, "painted area %.1f square pixels\n", f.paintedArea);
+  out << line;
+  for (int k = 0; k < kGreys; ++k) {
+    std::snprintf(line, sizeof line, "grey %2d  share %.4f\n", k, f.share[k]);
+    out << line;
+  }
+  if (f.upwardShare) {
+    std::snprintf(line, sizeof line, "upward_share %.4f\nmean grey %.3f\n", *f.upwardShare, *f.meanGrey);
+    out << line;
+  } else {
+    out << "upward_share none\nmean grey none (nothing painted)\n";
+  }
+}
+
+void CheckOptions(const Options& o) {
+  if (o.columns < 1 || o.columns > 64) throw Failure{"--columns: give a number from 1 to 64"};
+  if (!o.tilt.empty() && !o.svg.empty()) throw Failure{"--svg draws one view; it does not go with --tilt"};
+  if (!o.tilt.empty() && o.png.empty() && !o.stats) {
+    throw Failure{"--tilt makes a contact sheet: give --png FILE for it (or --stats)"};
+  }
+  if (o.png.empty() && o.svg.empty() && !o.stats && o.rays.empty()) {
+    throw Failure{"nothing to do: give --png FILE, --svg FILE, --stats or --rays DIR"};
+  }
+  std::error_code ec;
+  if (!o.rays.empty() && !fs::is_directory(o.rays, ec)) throw Failure{"--rays " + o.rays + ": no such folder"};
+}
+
+int Render(const Options& o, std::ostream& out, std::ostream& err) {
+  CheckOptions(o);
+  LoadedStone input = ReadInput(o.stone, err);
+  std::optional<float> index;
+  if (!o.ri.empty()) {
+    index = ParseIndexText(o.ri);
+  } else if (input.designIndex > 1.0f) {
+    index = input.designIndex;
+  }
+  if (o.stats && !index) throw Failure{"--stats needs a light-return picture: give --ri"};
+  if (o.outline && !index) throw Failure{"--outline draws over a light-return picture: give --ri"};
+  if (!o.rays.empty() && !index) throw Failure{"--rays keeps light-return pictures: give --ri"};
+
+  std::optional<ScratchFolder> scratch;
+  if (index) scratch.emplace();
+  Screen screen;
+  stone::InstallStone(*input.data);
+  // The cache name is made from the file's name, as the program makes it
+  // from the name in its stone folder.
+  stone::StoneName = fs::path(o.stone).filename().string();
+  Job job{o, index, scratch ? &*scratch : nullptr, err};
+
+  std::vector<Picture> pictures;
+  platform::FrameBuffer legend{};
+  if (o.tilt.empty()) {
+    pictures.push_back(RenderView(job, o.view));
+  } else {
+    float angle = 0.0f, gear = 0.0f;
+    CheckView(o.view, angle, gear);
+    std::string side = o.view;
+    shell::TrimLeading(side);
+    side = side.substr(0, 1);
+    if (side == "c") side = "C";
+    if (side == "p") side = "P";
+    // Every view is checked before any is traced.
+    std::vector<std::string> views;
+    for (const std::string& a : TiltAngles(o.tilt)) {
+      views.push_back(side + " " + a + " " + ShortText(gear));
+      CheckView(views.back(), angle, gear);
+    }
+    for (std::size_t k = 0; k < views.size(); ++k) {
+      Picture p = RenderView(job, views[k]);
+      if (k == 0) legend = p.screen;
+      shell::PromptViewport();
+      platform::ClearViewPort();
+      platform::OutText(p.view + (index ? "   index " + ShortText(*index) : std::string()));
+      p.screen = platform::Screen();
+      if (!o.quiet) {
+        err << "[" << k + 1 << "/" << views.size() << "] " << p.view;
+        if (p.traced) err << ": " << (p.replayed ? "replayed, " : "traced, ") << p.patches.size() << " patches";
+        err << "\n";
+      }
+      pictures.push_back(std::move(p));
+    }
+  }
+
+  if (!o.png.empty()) {
+    if (o.tilt.empty()) {
+      WriteDrawingAreaPng(o.png, pictures.front());
+    } else {
+      WriteContactSheet(o.png, pictures, legend, index.has_value(), o.columns);
+    }
+  }
+  if (!o.svg.empty()) {
+    const std::string svg = SvgDocument(pictures.front());
+    WriteOutput(o.svg, [&](const std::string& to) {
+      std::ofstream file(to, std::ios::binary);
+      file << svg;
+      file.close();
+      return !file.fail();
+    });
+  }
+  if (o.stats) {
+    nlohmann::json views = nlohmann::json::array();
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      const Figures f = ComputeFigures(pictures[k].patches, pictures[k].stats);
+      if (o.json) {
+        views.push_back(FiguresJson(pictures[k], f));
+      } else {
+        if (k == 0) out << "stone " << stone::StoneName << "  refractive index " << ShortText(*index) << "\n";
+        if (k > 0) out << "\n";
+        PrintFigures(out, pictures[k], f);
+      }
+    }
+    if (o.json) {
+      nlohmann::json doc = o.tilt.empty() ? views[0] : nlohmann::json{{"views", views}};
+      doc["stone"] = stone::StoneName;
+      doc["refractive_index"] = ShortValue(*index);
+      out << doc.dump(2) << "\n";
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RenderMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Renders a stone's wireframe and light-return picture as the viewer shows it, without a window.\n"
+      "  facetlight-render STONE --view \"C 0 0\" [--ri 2.42] [--png FILE] [--svg FILE] [--stats [--json]]\n"
+      "                    [--rays DIR] [--tilt A1:A2:STEP [--columns N]] [--outline]",
+      "facetlight-render"};
+  Options o;
+  app.add_option("stone", o.stone, "a stone file (.XYZ), or an .asc design built in memory as facetlight-design builds it")
+      ->required()
+      ->type_name("STONE");
+  app.add_option("--view", o.view, "the view, read as the view prompt reads it: C or P, angle, index (\"C 0 0\")")
+      ->required()
+      ->type_name("TEXT");
+  app.add_option("--ri", o.ri,
+                 "refractive index to raytrace at, as R reads it (an .asc design's own I value when not given)")
+      ->type_name("INDEX");
+  app.add_option("--png", o.png, "write the drawing area as a PNG (with --tilt: the contact sheet)")->type_name("FILE");
+  app.add_option("--svg", o.svg, "write the picture as an SVG: one polygon per painted patch, the outline as lines")
+      ->type_name("FILE");
+  app.add_flag("--stats", o.stats, "print the share of painted area per grey, upward_share, mean grey and counts");
+  app.add_flag("--json", o.json, "print the figures as JSON (implies --stats)");
+  app.add_option("--rays", o.rays, "cache folder: replay the pictures stored there, store new ones there")
+      ->type_name("DIR");
+  app.add_option("--tilt", o.tilt, "render the views of --view's side and index at angles A1, A1+STEP, ... A2")
+      ->type_name("A1:A2:STEP");
+  app.add_option("--columns", o.columns, "views per row of the contact sheet (default 4)")->type_name("N");
+  app.add_flag("--outline", o.outline, "draw the outline over the light-return picture, as the O command does");
+  app.add_flag("--quiet", o.quiet, "no progress on standard error");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err) == 0 ? 0 : 1;
+  }
+  if (o.json) o.stats = true;
+  try {
+    return Render(o, out, err);
+  } catch (const Failure& f) {
+    err << "facetlight-render: " << f.message << "\n";
+    return 1;
+  } catch (const platform::ProgramEnd& end) {
+    err << "facetlight-render: the drawing stopped unexpectedly\n";
+    return end.code == 0 ? 1 : end.code;
+  }
+}
+
+}  // namespace render
