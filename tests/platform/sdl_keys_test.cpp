@@ -50,3 +50,122 @@ TEST(SdlKeys, TextBecomesLatin1Bytes) {
 
 }  // namespace
 }  // namespace platform
+
+// The window's event handling, on SDL's off-screen driver.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/services.h"
+
+namespace platform {
+namespace {
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ClearKeys();
+    SetBackend(&backend);
+    int driver = Detect, mode = 2;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(GraphResult(), grOk) << GraphErrorMsg(GraphResult());
+  }
+  void TearDown() override {
+    CloseGraph();
+    SetBackend(nullptr);
+    ClearKeys();
+    ResetGraphics();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  static void Text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+  }
+  static void KeyDown(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = KMOD_NUM;
+    SDL_PushEvent(&e);
+  }
+  SdlBackend backend;
+};
+
+TEST_F(SdlWindow, EventsBecomeKeysInOrder) {
+  Text("c");
+  KeyDown(SDLK_UP);
+  Text("\xC3\xA9");
+  KeyDown(SDLK_RETURN);
+  EXPECT_EQ(ReadKey(), 'c');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 72);
+  EXPECT_EQ(ReadKey(), 0xE9);
+  EXPECT_EQ(ReadKey(), 13);
+  EXPECT_FALSE(KeyPressed());
+}
+
+TEST_F(SdlWindow, DelayKeepsTakingKeysAndWaitsItsTime) {
+  Line(0, 0, 639, 479);
+  std::uint64_t start = backend.Milliseconds();
+  KeyDown(SDLK_ESCAPE);
+  Delay(40);
+  EXPECT_GE(backend.Milliseconds() - start, 40u);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 27);
+  Sound(440);  // silent or not, it must not fail
+  Delay(5);
+  NoSound();
+}
+
+TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithZero) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    ReadKey();
+    FAIL() << "a closed window must end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Without a display the window fails with a reason instead of running unseen.
+TEST(SdlOpen, NoDisplayFailsWithAReason) {
+  auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  std::optional<std::string> before[3];
+  for (int i = 0; i < 3; ++i) before[i] = saved(names[i]);
+  for (const char* display : {static_cast<const char*>(nullptr), ":9999"}) {
+    for (const char* name : names) unsetenv(name);
+    if (display) setenv("DISPLAY", display, 1);
+    SdlBackend backend;
+    std::string reason;
+    EXPECT_EQ(backend.Open("", reason), grNotDetected) << (display ? display : "no DISPLAY");
+    EXPECT_NE(reason.find("No available video device"), std::string::npos) << reason;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (before[i]) setenv(names[i], before[i]->c_str(), 1);
+    else unsetenv(names[i]);
+  }
+}
+
+}  // namespace
+}  // namespace platform

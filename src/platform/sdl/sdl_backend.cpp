@@ -7,8 +7,27 @@
 
 #include "platform/services.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FACETLIGHT_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FACETLIGHT_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef FACETLIGHT_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
 namespace {
+
+// SDL's video and audio drivers, and the libraries they load, keep some
+// allocations past SDL_Quit; those are not ours to report.
+struct ForeignAllocations {
+#ifdef FACETLIGHT_LEAK_CHECKS
+  __lsan::ScopedDisabler off;
+#endif
+};
 
 constexpr int kSleepSlice = 5;  // ms between event pumps while sleeping
 constexpr int kDecorations = 40;  // room left on the display for a title bar
@@ -98,6 +117,7 @@ struct SdlBackend::Impl {
   }
 
   void Pump() {
+    ForeignAllocations sdlOwned;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     if (closed) throw ProgramEnd{0};
@@ -110,6 +130,7 @@ SdlBackend::~SdlBackend() { Close(); }
 
 int SdlBackend::Open(const std::string& /*driverPath*/, std::string& reason) {
   Close();
+  ForeignAllocations sdlOwned;
   Impl& m = *impl_;
   auto fail = [&]() {
     reason = SDL_GetError();
