@@ -117,7 +117,7 @@ struct SdlBackend::Impl {
   }
 
   void Pump() {
-    ForeignAllocations sdlOwned;
+    [[maybe_unused]] ForeignAllocations sdlOwned;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     if (closed) throw ProgramEnd{0};
@@ -130,7 +130,7 @@ SdlBackend::~SdlBackend() { Close(); }
 
 int SdlBackend::Open(const std::string& /*driverPath*/, std::string& reason) {
   Close();
-  ForeignAllocations sdlOwned;
+  [[maybe_unused]] ForeignAllocations sdlOwned;
   Impl& m = *impl_;
   auto fail = [&]() {
     reason = SDL_GetError();
