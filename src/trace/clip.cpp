@@ -1,7 +1,5 @@
 #include "trace/clip.h"
 
-#include <cmath>
-
 #include "trace/stats.h"
 
 namespace trace {
@@ -10,17 +8,12 @@ ClipBuffer ClipIn{};
 ClipBuffer ClipOut{};
 std::int16_t ClipCount = 0;
 
-bool Coincide(const Vec3& a, const Vec3& b) {
-  return std::fabs(double{a.x} - b.x) < kCoincidence && std::fabs(double{a.y} - b.y) < kCoincidence &&
-         std::fabs(double{a.z} - b.z) < kCoincidence;
-}
-
 namespace {
 
 // Appends v to ClipOut, dropping it when it repeats the corner before it,
 // and dropping the newest corner when it closes onto the first.
 // Returns false when the buffer is full.
-bool Append(const Vec3& v) {
+inline bool Append(const Vec3& v) {
   if (ClipCount >= kClipCapacity) return false;
   ++ClipCount;
   ClipOut[ClipCount] = v;

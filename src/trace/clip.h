@@ -4,6 +4,7 @@
 // patch of the facet that the beam lights.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "trace/polygon.h"
@@ -23,7 +24,11 @@ extern std::int16_t ClipCount;
 
 // Two corners coincide when every coordinate differs by less than this.
 inline constexpr double kCoincidence = 0.001;
-bool Coincide(const Vec3& a, const Vec3& b);
+inline bool Coincide(const Vec3& a, const Vec3& b) {
+  return std::fabs(static_cast<double>(a.x) - b.x) < kCoincidence &&
+         std::fabs(static_cast<double>(a.y) - b.y) < kCoincidence &&
+         std::fabs(static_cast<double>(a.z) - b.z) < kCoincidence;
+}
 
 // True when the facet (ClipIn[1..facetCount]) is hit by the beam whose side
 // planes are planes[1..planeCount]. Also false when a pass would outgrow the

@@ -76,7 +76,11 @@ Flat Rotate(const Vec3& p, const Rotation& r) {
 
 }  // namespace
 
-float ProjectedArea(int n, const Vec3* poly, const Rotation& rot) {
+namespace {
+
+// The fan sum of ProjectedArea; with `anyArea` it stops at the first
+// triangle that makes the sum positive, since later ones only add to it.
+float FanArea(int n, const Vec3* poly, const Rotation& rot, bool anyArea) {
   if (n < 3) return 0.0f;
   const Flat first = Rotate(poly[1], rot);
   const Flat second = Rotate(poly[2], rot);
@@ -94,12 +98,21 @@ float ProjectedArea(int n, const Vec3* poly, const Rotation& rot) {
     if (p != 0.0f) {
       const float cosine = static_cast<float>((double{ex} * fx + double{ey} * fy) / p);
       sum = static_cast<float>(sum + 0.5 * p * std::sin(double{ArcCos(cosine)}));
+      if (anyArea && sum > 0.0f) return sum;
     }
     ex = fx;
     ey = fy;
     len = flen;
   }
   return sum;
+}
+
+}  // namespace
+
+float ProjectedArea(int n, const Vec3* poly, const Rotation& rot) { return FanArea(n, poly, rot, false); }
+
+bool HasProjectedArea(int n, const Vec3* poly, const Rotation& rot) {
+  return FanArea(n, poly, rot, true) != 0.0f;
 }
 
 }  // namespace trace

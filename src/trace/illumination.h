@@ -36,5 +36,7 @@ Rotation DirectionAngles(const Vec3& dir);
 // Area of poly[1..n] after the rotation, in the x-y plane: the cross-section
 // a parallel beam along the rotated direction presents. Never negative.
 float ProjectedArea(int n, const Vec3* poly, const Rotation& rot);
+// ProjectedArea(...) != 0, found without summing every triangle.
+bool HasProjectedArea(int n, const Vec3* poly, const Rotation& rot);
 
 }  // namespace trace

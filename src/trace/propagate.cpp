@@ -6,6 +6,7 @@
 #include "stone/stone.h"
 #include "trace/clip.h"
 #include "trace/exit_paint.h"
+#include "trace/facet_bounds.h"
 #include "trace/illumination.h"
 #include "trace/path.h"
 #include "trace/raytrace.h"
@@ -29,6 +30,7 @@ int MergeCoincidentCorners(const Vec3* src, int count, Vec3* dst) {
 }
 
 void TraceAllEntries() {
+  BoundFacets();
   Polygon3 outline;
   for (int i = 1; i <= EntryCount; ++i) {
     CurrentEntry = EntryFacets[i].facet;
@@ -59,8 +61,7 @@ void StartBeam(Vec3 direction, int count, const Vec3* polygon) {
   Polygon3 beam;
   for (int k = 1; k <= count; ++k) beam[k] = polygon[k];
   const Rotation rot = DirectionAngles(direction);
-  const float area = ProjectedArea(count, beam.data(), rot);
-  if (area == 0.0f) return;
+  if (!HasProjectedArea(count, beam.data(), rot)) return;
   PlaneTable planes;
   TraceBeam(direction, count, beam, planes);
 }
@@ -97,11 +98,18 @@ void BuildEdgePlanes(const Vec3& dir, int n, const Polygon3& poly, PlaneTable& p
 void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneTable& planes) {
   ++Stats.beamsTraced;
   BuildEdgePlanes(direction, count, polygon, planes);
-  for (int k = 1; k <= stone::FacetCount; ++k) {
-    const Vec3 g = stone::FacetNormal[k];
-    const float c = Dot(direction, g);
+  WidePlanes wide;
+  WidenPlanes(count, planes, wide);
+  int hint = 0;
+  std::array<float, stone::MaxFacets + 1> facing;
+  FacingAlong(direction, facing.data());
+  const int facets = stone::FacetCount;
+  for (int k = 1; k <= facets; ++k) {
+    const float c = facing[k];
     if (!(c > 0.0f)) continue;
-    const int m = LoadFacetPolygon(k, ClipIn.data(), kClipCapacity);
+    const Vec3 g = stone::FacetNormal[k];
+    if (MissesFacet(k, count, wide, hint)) continue;
+    const int m = LoadBoundedFacet(k, ClipIn.data(), kClipCapacity);
     if (!ClipToFacet(m, count, planes)) continue;
     if (ClipCount > kMaxPolygonCorners) {
       ++Stats.oversizeDrops;  // more corners than a patch record can hold

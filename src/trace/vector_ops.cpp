@@ -32,11 +32,6 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
   return r;
 }
 
-float Dot(const Vec3& a, const Vec3& b) {
-  return static_cast<float>(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
-                            static_cast<double>(a.z) * b.z);
-}
-
 float ArcSin(float x) {
   const double d = x;
   return static_cast<float>(std::atan(d / std::sqrt(1.0 - d * d)));

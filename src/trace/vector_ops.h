@@ -22,7 +22,10 @@ void Normalize(Vec3& v);
 // a x b, normalised; nearly parallel input gives -y when a lies along x or z,
 // +z otherwise (the tiny components stay as computed).
 Vec3 Cross(const Vec3& a, const Vec3& b);
-float Dot(const Vec3& a, const Vec3& b);
+inline float Dot(const Vec3& a, const Vec3& b) {
+  return static_cast<float>(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                            static_cast<double>(a.z) * b.z);
+}
 // Only for |x| < 1.
 float ArcSin(float x);
 // 0 wherever 1 - x*x rounds to 0 or below, for x = -1 too.

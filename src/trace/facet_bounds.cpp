@@ -1,0 +1,122 @@
+#include "trace/facet_bounds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "stone/stone.h"
+
+namespace trace {
+
+bool CullFacets = true;
+
+namespace {
+
+struct Sphere {
+  double x = 0.0, y = 0.0, z = 0.0;
+  double margin = 0.0;  // beyond any rounding of the clipping
+  double reach = 0.0;   // radius with the margin
+};
+
+std::array<Sphere, stone::MaxFacets + 1> spheres{};
+// The facet normals as doubles, one table per coordinate.
+std::array<double, stone::MaxFacets + 1> normalX{}, normalY{}, normalZ{};
+// Corners of facet f at [FacetEnd[f-1] + 1, FacetEnd[f] - 1], as in the outlines.
+std::array<Vec3, stone::MaxOutlineEntries + 1> corners{};
+
+bool Outside(const WidePlane& e, double x, double y, double z, double limit) {
+  return e.a * x + e.b * y + e.c * z + e.d < limit;
+}
+
+bool SphereOutside(const Sphere& s, int planeCount, const WidePlanes& planes, int& hint) {
+  if (hint >= 1 && hint <= planeCount && Outside(planes[hint], s.x, s.y, s.z, -s.reach)) return true;
+  for (int i = 1; i <= planeCount; ++i) {
+    if (Outside(planes[i], s.x, s.y, s.z, -s.reach)) {
+      hint = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+double Apart(const Sphere& a, const Sphere& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+Sphere FacetSphere(int f) {
+  const int first = stone::FacetEnd[f - 1] + 1;
+  const int last = stone::FacetEnd[f] - 1;
+  Sphere s;
+  for (int k = first; k <= last; ++k) {
+    const Vec3& v = stone::Vertex[stone::FacetVertexIndex[k]];
+    corners[k] = v;
+    s.x += v.x;
+    s.y += v.y;
+    s.z += v.z;
+  }
+  const int n = std::max(last - first + 1, 1);
+  s.x /= n;
+  s.y /= n;
+  s.z /= n;
+  double radius = 0.0;
+  for (int k = first; k <= last; ++k) {
+    const Sphere corner{corners[k].x, corners[k].y, corners[k].z};
+    radius = std::max(radius, Apart(corner, s));
+  }
+  // Plane normals are unit to within 1e-4 (the fall-back of Cross). Corners
+  // made by clipping stray from the facet by a few single-precision steps
+  // of its coordinates; 1e-4 of their size is far beyond that, and keeps a
+  // distance that would round to -0 (inside) out of the test.
+  const double size = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) + radius;
+  s.margin = 1e-4 * (1.0 + size);
+  s.reach = radius * 1.001 + s.margin;
+  return s;
+}
+
+}  // namespace
+
+void BoundFacets() {
+  for (int f = 1; f <= stone::FacetCount; ++f) {
+    spheres[f] = FacetSphere(f);
+    normalX[f] = stone::FacetNormal[f].x;
+    normalY[f] = stone::FacetNormal[f].y;
+    normalZ[f] = stone::FacetNormal[f].z;
+  }
+}
+
+void WidenPlanes(int planeCount, const PlaneTable& planes, WidePlanes& wide) {
+  for (int i = 1; i <= planeCount; ++i) wide[i] = WidePlane{planes[i].a, planes[i].b, planes[i].c, planes[i].d};
+}
+
+void FacingAlong(const Vec3& direction, float* c) {
+  const double x = direction.x, y = direction.y, z = direction.z;
+  const int n = stone::FacetCount;
+  for (int k = 1; k <= n; ++k) c[k] = static_cast<float>(x * normalX[k] + y * normalY[k] + z * normalZ[k]);
+}
+
+bool MissesFacet(int facet, int planeCount, const WidePlanes& planes, int& hint) {
+  if (!CullFacets) return false;
+  const Sphere& s = spheres[facet];
+  if (SphereOutside(s, planeCount, planes, hint)) return true;
+  // Closer in: a plane with every corner of the facet clearly outside it.
+  const int first = stone::FacetEnd[facet - 1] + 1;
+  const int last = stone::FacetEnd[facet] - 1;
+  for (int i = 1; i <= planeCount; ++i) {
+    bool outside = true;
+    for (int k = first; k <= last && outside; ++k) {
+      outside = Outside(planes[i], corners[k].x, corners[k].y, corners[k].z, -s.margin);
+    }
+    if (outside) return true;
+  }
+  return false;
+}
+
+int LoadBoundedFacet(int facet, Vec3* dst, int capacity) {
+  const int first = stone::FacetEnd[facet - 1] + 1;
+  const int count = stone::FacetEnd[facet] - first;
+  if (count < 0 || count > capacity) return 0;
+  std::copy(corners.begin() + first, corners.begin() + first + count, dst + 1);
+  return count;
+}
+
+}  // namespace trace
