@@ -375,20 +375,27 @@ void WriteContactSheet(const std::string& path, const std::vector<Picture>& pict
   });
 }
 
-nlohmann::json FiguresJson(const Picture& p, const Figures& f) {
-  nlohmann::json j;
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json FiguresJson(const Picture& p, const Figures& f) {
+  Json j;
   j["view"] = p.view;
   j["view_angle"] = ShortValue(p.angle);
   j["view_index"] = ShortValue(p.index);
   j["cache_file"] = p.cacheName;
   j["replayed"] = p.replayed;
   j["patches"] = f.patches;
-  j["beams"] = f.beams ? nlohmann::json(*f.beams) : nlohmann::json(nullptr);
-  j["depth_limit_drops"] = f.depthLimitDrops ? nlohmann::json(*f.depthLimitDrops) : nlohmann::json(nullptr);
+  j["beams"] = OrNull(f.beams);
+  j["depth_limit_drops"] = OrNull(f.depthLimitDrops);
   j["painted_area"] = f.paintedArea;
   j["grey_share"] = f.share;
-  j["upward_share"] = f.upwardShare ? nlohmann::json(*f.upwardShare) : nlohmann::json(nullptr);
-  j["mean_grey"] = f.meanGrey ? nlohmann::json(*f.meanGrey) : nlohmann::json(nullptr);
+  j["upward_share"] = OrNull(f.upwardShare);
+  j["mean_grey"] = OrNull(f.meanGrey);
   return j;
 }
 
@@ -501,7 +508,7 @@ int Render(const Options& o, std::ostream& out, std::ostream& err) {
     });
   }
   if (o.stats) {
-    nlohmann::json views = nlohmann::json::array();
+    Json views = Json::array();
     for (std::size_t k = 0; k < pictures.size(); ++k) {
       const Figures f = ComputeFigures(pictures[k].patches, pictures[k].stats);
       if (o.json) {
@@ -513,9 +520,14 @@ int Render(const Options& o, std::ostream& out, std::ostream& err) {
       }
     }
     if (o.json) {
-      nlohmann::json doc = o.tilt.empty() ? views[0] : nlohmann::json{{"views", views}};
+      Json doc;
       doc["stone"] = stone::StoneName;
       doc["refractive_index"] = ShortValue(*index);
+      if (o.tilt.empty()) {
+        doc.update(views[0]);
+      } else {
+        doc["views"] = views;
+      }
       out << doc.dump(2) << "\n";
     }
   }
