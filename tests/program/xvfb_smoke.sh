@@ -77,25 +77,46 @@ window=$(timeout 20 xdotool search --sync --name '^Facetlight$' | head -n1)
 [ -n "$window" ] || fail "no window titled Facetlight appeared"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
-shot() {
-  sleep 1
+grab() {
   if command -v import >/dev/null 2>&1; then
-    import -window root "$out/$1" || fail "screenshot $1 failed"
+    import -window root "$1" 2>/dev/null
   else
-    xwd -root -silent | convert xwd:- "$out/$1" || fail "screenshot $1 failed"
+    xwd -root -silent | convert xwd:- "$1" 2>/dev/null
   fi
-  # The picture must show the light background and black text of the grey palette.
-  colours=$(convert "$out/$1" -format %c histogram:info:- 2>/dev/null)
-  grep -qi "#F3F3F3" <<<"$colours" || fail "$1 shows no background grey"
-  grep -qi "#000000" <<<"$colours" || fail "$1 shows no black"
+}
+
+# The picture must show the light background and black text of the grey palette.
+grey_and_black() {
+  local colours
+  colours=$(convert "$1" -format %c histogram:info:- 2>/dev/null)
+  grep -qi "#F3F3F3" <<<"$colours" && grep -qi "#000000" <<<"$colours"
+}
+
+# shot NAME [EARLIER]: waits (up to 20 s, a loaded machine is slow) until the
+# screen shows the grey palette and, if given, differs from an earlier shot;
+# then lets the drawing settle and keeps the picture as NAME.
+shot() {
+  local name=$1 earlier=${2:-} ok=""
+  for _ in $(seq 40); do
+    kill -0 "$app_pid" 2>/dev/null || fail "facetlight ended early"
+    if grab "$work/probe.png" && grey_and_black "$work/probe.png" &&
+       { [ -z "$earlier" ] || ! compare -metric AE "$work/probe.png" "$out/$earlier" null: 2>/dev/null; }; then
+      ok=1
+      break
+    fi
+    sleep 0.5
+  done
+  [ -n "$ok" ] || fail "the screen never showed what $name expects"
+  sleep 0.5
+  grab "$out/$name" || fail "screenshot $name failed"
+  grey_and_black "$out/$name" || fail "$name shows no grey palette"
 }
 
 shot xvfb_smoke_chooser.png
 xdotool key Return
-sleep 0.5
 xdotool type --delay 50 C
 xdotool key Return
-shot xvfb_smoke_prompt.png
+shot xvfb_smoke_prompt.png xvfb_smoke_chooser.png
 kill -0 "$app_pid" 2>/dev/null || fail "facetlight ended before Esc"
 xdotool key Escape
 
