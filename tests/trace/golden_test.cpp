@@ -1,0 +1,57 @@
+// Cache files of fixture pictures, byte for byte as committed: a trace gives
+// the same bytes in every build type, the sanitizer build included. To
+// renew them after a deliberate change, run with FACETLIGHT_RENEW_GOLDEN=1
+// and look at what changed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/fixtures_trace.h"
+#include "trace/cache.h"
+#include "trace/stats.h"
+#include "trace_fixture.h"
+
+namespace trace {
+namespace {
+
+class GoldenCacheTest : public trace_testing::TraceTest {
+ protected:
+  void Check(const std::string& name) {
+    const std::string actual = trace_testing::ReadFile(CacheFileName());
+    const std::string golden = std::string(FACETLIGHT_TRACE_GOLDEN) + "/" + name + ".ray";
+    if (std::getenv("FACETLIGHT_RENEW_GOLDEN") != nullptr) {
+      std::ofstream(golden, std::ios::binary) << actual;
+    }
+    const std::string expected = trace_testing::ReadFile(golden);
+    ASSERT_FALSE(expected.empty()) << golden << " is missing";
+    if (actual != expected) {
+      std::ofstream(golden + ".actual", std::ios::binary) << actual;
+      ADD_FAILURE() << name << ": cache bytes differ from " << golden << "; written beside it as .actual";
+    }
+  }
+};
+
+TEST_F(GoldenCacheTest, FixturePicturesKeepTheirBytes) {
+  UseStone(fixtures::TableOverPyramid(), "PYR.XYZ");
+  UseView('C', 40, 3);
+  Trace(2.42f);
+  Check("pyr_c40_3_242");
+
+  UseStone(fixtures::Box(0.3f, 0.2f, 0.5f), "BOX.XYZ");
+  UseView('C', 35, 1);
+  Trace(2.42f);
+  Check("box_c35_1_242");
+
+  // Deep paths: reflections up to the limit, some dropped.
+  UseStone(fixtures::Box(0.04f, 0.04f, 0.9f), "THIN.XYZ");
+  UseView('C', 60, 0);
+  Trace(2.42f);
+  EXPECT_GT(Stats.depthLimitDrops, 0);
+  Check("thin_c60_0_242");
+}
+
+}  // namespace
+}  // namespace trace
