@@ -2,11 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
@@ -62,6 +65,24 @@ void BM_LineWithDisplayOpen(benchmark::State& state) {
   platform::SetBackend(nullptr);
 }
 BENCHMARK(BM_LineWithDisplayOpen);
+
+// One frame to the window (SDL's off-screen driver, software rendering): what
+// a long trace pays about 30 times a second.
+void BM_SdlPresent(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::SdlBackend backend;
+  std::string reason;
+  if (backend.Open("", reason) != platform::grOk) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  platform::ResetGraphics();
+  auto colors = platform::ShownColors();
+  for (auto _ : state) backend.Present(platform::Screen(), colors);
+  backend.Close();
+}
+BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
