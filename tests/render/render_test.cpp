@@ -310,6 +310,10 @@ TEST(RenderErrorTest, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists("out.png"));
   }
+  const Result unwritable = Render({"XYZ/ROUND.XYZ", "--view", "C 0 0", "--png", "NOWHERE/out.png"});
+  EXPECT_EQ(unwritable.code, 1);
+  EXPECT_NE(unwritable.err.find("NOWHERE/out.png: cannot be written"), std::string::npos) << unwritable.err;
+  EXPECT_EQ(Render({"XYZ/ROUND.XYZ", "--view", "C 0 0"}).code, 1) << "nothing asked for";
   EXPECT_EQ(Render({"--help"}).code, 0);
 }
 
@@ -356,6 +360,19 @@ TEST(RenderRaysTest, StoresWhatTheProgramStoresAndReplaysIt) {
   r = Render(args);
   EXPECT_FALSE(nlohmann::json::parse(r.out)["replayed"].get<bool>());
   EXPECT_EQ(ReadFile("KEPT/" + name), ReadFile("RAYS/" + name));
+  EXPECT_EQ(OnlyEntry("KEPT"), name);
+
+  // A name that cannot be written counts as absent and is left alone; the
+  // figures still come from the picture just traced.
+  fs::remove("KEPT/" + name);
+  fs::create_directory("KEPT/" + name);
+  r = Render(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(j["replayed"].get<bool>());
+  EXPECT_EQ(j["patches"].get<std::size_t>(), CacheRecords("RAYS/" + name).size());
+  EXPECT_NE(r.err.find("not stored in KEPT"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory("KEPT/" + name));
   EXPECT_EQ(OnlyEntry("KEPT"), name);
 }
 
