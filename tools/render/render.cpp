@@ -210,7 +210,6 @@ class Screen {
   }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
-  const platform::HeadlessBackend& backend() const { return backend_; }
 
  private:
   platform::HeadlessBackend backend_;
