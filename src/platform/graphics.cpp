@@ -208,8 +208,11 @@ void FillPolygonAbs(State& s, int count, const PointType* p, i64 ox, i64 oy, std
       if (ay == by) continue;
       i64 top = std::min(ay, by), bottom = std::max(ay, by);
       if (yr < top || yr >= bottom) continue;
-      double t = static_cast<double>(yr - ay) / static_cast<double>(by - ay);
-      double x = static_cast<double>(a.x) + t * static_cast<double>(b.x - a.x);
+      // One division of exact integers: a crossing that is a whole number
+      // comes out exact, and any other lies at least 1/65536 from one, far
+      // beyond the rounding, so ceil and floor below are exact.
+      double x = static_cast<double>(a.x) + static_cast<double>((yr - ay) * (b.x - a.x)) /
+                                                static_cast<double>(by - ay);
       // Insertion keeps the crossings sorted; polygons are small.
       int j = n++;
       while (j > 0 && cross[j - 1] > x) {

@@ -288,6 +288,30 @@ TEST_F(Graphics, FillPolyFillsConvexAndConcaveAndOutlines) {
   }
 }
 
+TEST_F(Graphics, FillPolyMatchesTheExactRuleOnRandomPolygons) {
+  // Small integer polygons cross rows at whole numbers often: the cases
+  // where a rounded crossing would gain or lose a pixel.
+  std::srand(11);
+  for (int n = 0; n < 400; ++n) {
+    std::vector<PointType> poly(3 + std::rand() % 6);
+    for (auto& p : poly) p = {static_cast<std::int16_t>(std::rand() % 97 - 10), static_cast<std::int16_t>(std::rand() % 61 - 5)};
+    ResetGraphics();
+    SetFillStyle(SolidFill, 7);
+    SetColor(7);  // outline in the fill colour: only the fill's own pixels are tested
+    FillPoly(static_cast<int>(poly.size()), poly.data());
+    Pixels filled = Drawn();
+    ResetGraphics();
+    SetColor(7);
+    for (std::size_t k = 0; k < poly.size(); ++k)
+      Line(poly[k].x, poly[k].y, poly[(k + 1) % poly.size()].x, poly[(k + 1) % poly.size()].y);
+    Pixels expected = Drawn();
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 90; ++x)
+        if (InsideExactly(poly, x, y)) expected.insert({x, y});
+    ASSERT_EQ(filled, expected) << "polygon " << n;
+  }
+}
+
 TEST_F(Graphics, FillPolyIsOffsetByTheViewportAndClipped) {
   const PointType square[] = {{-10, -10}, {20, -10}, {20, 20}, {-10, 20}};
   SetViewPort(100, 100, 110, 130, true);
