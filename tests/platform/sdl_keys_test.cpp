@@ -169,3 +169,53 @@ TEST(SdlOpen, NoDisplayFailsWithAReason) {
 
 }  // namespace
 }  // namespace platform
+
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+// SDL's disk audio driver writes what would be played to a file.
+TEST(SdlSound, ShortBeepIsPlayedForItsLengthAsASquareWave) {
+  std::string file = ::testing::TempDir() + "facetlight-tone.raw";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    SdlBackend backend;
+    SetBackend(&backend);
+    int driver = Detect, mode = 2;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(GraphResult(), grOk);
+    Sound(880);  // the depth-limit beep: shorter than one audio buffer
+    Delay(10);
+    NoSound();
+    Delay(150);
+    CloseGraph();
+    SetBackend(nullptr);
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(file.c_str());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  std::size_t loud = 0, flips = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] != 0) ++loud;
+    if (i > 0 && samples[i] != 0 && samples[i - 1] != 0 && samples[i] != samples[i - 1]) ++flips;
+  }
+  // 10 ms, rounded up to whole audio buffers (512 samples at 44.1 kHz);
+  // 880 Hz flips sign 1760 times a second.
+  ASSERT_GT(samples.size(), 0u) << "no audio written";
+  EXPECT_GE(loud, 400u);
+  EXPECT_LE(loud, 1000u);
+  EXPECT_GE(flips, 15u);
+  EXPECT_LE(flips, 40u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -32,29 +32,47 @@ struct ForeignAllocations {
 constexpr int kSleepSlice = 5;  // ms between event pumps while sleeping
 constexpr int kDecorations = 40;  // room left on the display for a title bar
 
-// The tone generator runs on SDL's audio thread; only these fields cross.
+// The tone generator runs on SDL's audio thread. A tone is played for as
+// long as it lasted on the program's clock, even when it started and
+// stopped between two audio callbacks (the 10 ms beep of a beam at its depth
+// limit is shorter than one buffer), so no beep is lost to timing. Lengths
+// are kept to within one buffer, about 12 ms.
 struct ToneState {
   std::atomic<int> hertz{0};
+  std::atomic<int> lengthMs{-1};  // -1: until stopped
+  std::atomic<unsigned> tone{0};  // counts ToneOn calls
   int sampleRate = 44100;
-  double phase = 0.0;  // audio thread only, in periods
+  std::uint64_t startedAt = 0;  // program thread: when the tone began
+  // Audio thread only.
+  unsigned playing = 0;
+  long long played = 0;
+  double phase = 0.0;  // in periods
 };
 
 void FillAudio(void* user, Uint8* stream, int length) {
-  auto* tone = static_cast<ToneState*>(user);
+  auto* t = static_cast<ToneState*>(user);
   auto* out = reinterpret_cast<Sint16*>(stream);
   int samples = length / static_cast<int>(sizeof(Sint16));
-  int hz = tone->hertz.load(std::memory_order_relaxed);
-  if (hz <= 0 || hz >= tone->sampleRate / 2) {
-    std::fill(out, out + samples, Sint16{0});
-    tone->phase = 0.0;
-    return;
+  unsigned tone = t->tone.load(std::memory_order_acquire);
+  if (tone != t->playing) {
+    t->playing = tone;
+    t->played = 0;
+    t->phase = 0.0;
   }
-  double step = static_cast<double>(hz) / tone->sampleRate;
+  int hz = t->hertz.load(std::memory_order_relaxed);
+  int ms = t->lengthMs.load(std::memory_order_relaxed);
+  long long limit = ms < 0 ? -1 : static_cast<long long>(ms) * t->sampleRate / 1000;
+  double step = hz > 0 ? static_cast<double>(hz) / t->sampleRate : 0.0;
   constexpr Sint16 kLevel = 6000;  // a square wave is loud; keep it well below full scale
   for (int i = 0; i < samples; ++i) {
-    out[i] = tone->phase < 0.5 ? kLevel : static_cast<Sint16>(-kLevel);
-    tone->phase += step;
-    if (tone->phase >= 1.0) tone->phase -= 1.0;
+    if (hz <= 0 || step >= 0.5 || (limit >= 0 && t->played >= limit)) {
+      out[i] = 0;
+      continue;
+    }
+    out[i] = t->phase < 0.5 ? kLevel : static_cast<Sint16>(-kLevel);
+    t->phase += step;
+    if (t->phase >= 1.0) t->phase -= 1.0;
+    ++t->played;
   }
 }
 
@@ -185,7 +203,10 @@ int SdlBackend::Open(const std::string& /*driverPath*/, std::string& reason) {
     want.callback = FillAudio;
     want.userdata = &m.tone;
     m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (m.audio != 0) m.tone.sampleRate = have.freq;
+    if (m.audio != 0) {
+      m.tone.sampleRate = have.freq;
+      SDL_PauseAudioDevice(m.audio, 0);  // runs from now on, silent between tones
+    }
   }
   m.closed = false;
   return grOk;
@@ -262,15 +283,18 @@ void SdlBackend::Sleep(int milliseconds) {
 std::uint64_t SdlBackend::Milliseconds() { return SDL_GetTicks64(); }
 
 void SdlBackend::ToneOn(int hertz) {
-  Impl& m = *impl_;
-  m.tone.hertz.store(hertz, std::memory_order_relaxed);
-  if (m.audio != 0) SDL_PauseAudioDevice(m.audio, 0);
+  ToneState& t = impl_->tone;
+  t.startedAt = SDL_GetTicks64();
+  t.hertz.store(hertz, std::memory_order_relaxed);
+  t.lengthMs.store(-1, std::memory_order_relaxed);
+  t.tone.fetch_add(1, std::memory_order_release);
 }
 
 void SdlBackend::ToneOff() {
-  Impl& m = *impl_;
-  m.tone.hertz.store(0, std::memory_order_relaxed);
-  if (m.audio != 0) SDL_PauseAudioDevice(m.audio, 1);
+  ToneState& t = impl_->tone;
+  if (t.lengthMs.load(std::memory_order_relaxed) >= 0) return;  // already stopped
+  Uint64 lasted = SDL_GetTicks64() - t.startedAt;
+  t.lengthMs.store(static_cast<int>(std::min<Uint64>(lasted, 1u << 30)), std::memory_order_release);
 }
 
 std::vector<std::uint8_t> PcCodesForKey(std::int32_t sdlKeycode, bool numLock) {
