@@ -1,4 +1,5 @@
-// The window's key mapping, checked without a window.
+// The window backend: its key mapping without a window, then events, delays,
+// closing and sound on SDL's off-screen video and disk audio drivers.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
