@@ -1,11 +1,19 @@
 // The window backend: its key mapping without a window, then events, delays,
 // closing and sound on SDL's off-screen video and disk audio drivers.
-#include <SDL_keycode.h>
 #include <gtest/gtest.h>
+#include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/graphics.h"
+#include "platform/services.h"
 
 namespace platform {
 namespace {
@@ -49,23 +57,7 @@ TEST(SdlKeys, TextBecomesLatin1Bytes) {
   EXPECT_EQ(PcCodesForText("\xC3" "b\x80z\xC3"), (Codes{'b', 'z'}));  // broken sequences
 }
 
-}  // namespace
-}  // namespace platform
-
 // The window's event handling, on SDL's off-screen driver.
-#include <SDL.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string>
-
-#include "platform/graphics.h"
-#include "platform/services.h"
-
-namespace platform {
-namespace {
-
 class SdlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,11 +131,6 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithZero) {
   }
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 // Without a display the window fails with a reason instead of running unseen.
 TEST(SdlOpen, NoDisplayFailsWithAReason) {
@@ -168,14 +155,6 @@ TEST(SdlOpen, NoDisplayFailsWithAReason) {
   }
 }
 
-}  // namespace
-}  // namespace platform
-
-#include <fstream>
-#include <iterator>
-
-namespace platform {
-namespace {
 
 // SDL's disk audio driver writes what would be played to a file.
 TEST(SdlSound, ShortBeepIsPlayedForItsLengthAsASquareWave) {
@@ -209,13 +188,14 @@ TEST(SdlSound, ShortBeepIsPlayedForItsLengthAsASquareWave) {
     if (samples[i] != 0) ++loud;
     if (i > 0 && samples[i] != 0 && samples[i - 1] != 0 && samples[i] != samples[i - 1]) ++flips;
   }
-  // 10 ms, rounded up to whole audio buffers (512 samples at 44.1 kHz);
+  // At least its 10 ms, rounded up to whole audio buffers of 512 samples at
+  // 44.1 kHz (a loaded machine may add one); the 150 ms after it silent.
   // 880 Hz flips sign 1760 times a second.
   ASSERT_GT(samples.size(), 0u) << "no audio written";
-  EXPECT_GE(loud, 400u);
-  EXPECT_LE(loud, 1000u);
-  EXPECT_GE(flips, 15u);
-  EXPECT_LE(flips, 40u);
+  EXPECT_GE(loud, 441u);
+  EXPECT_LE(loud, 3u * 512u);
+  EXPECT_GE(flips * 44100, loud * 1760 - 2 * 44100);
+  EXPECT_LE(flips * 44100, loud * 1760 + 2 * 44100);
 }
 
 }  // namespace
