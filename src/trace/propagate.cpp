@@ -15,6 +15,15 @@
 
 namespace trace {
 
+namespace {
+
+// Well above the rounding of a dot product of unit singles after ten
+// reflections (about 1e-6), well below any incidence that carries light
+// (89.9994 degrees).
+constexpr double kGrazing = 1e-5;
+
+}  // namespace
+
 Polygon3 EntryPolygon{};
 std::int16_t EntryCorners = 0;
 std::int16_t CurrentEntry = 0;
@@ -106,7 +115,9 @@ void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneT
   const int facets = stone::FacetCount;
   for (int k = 1; k <= facets; ++k) {
     const float c = facing[k];
-    if (!(c > 0.0f)) continue;
+    // A facet the beam runs along (c zero but for rounding) is not faced:
+    // hit, it would give a sliver whose way back is lost in that rounding.
+    if (!(c > kGrazing)) continue;
     const Vec3 g = stone::FacetNormal[k];
     if (MissesFacet(k, count, wide, hint)) continue;
     const int m = LoadBoundedFacet(k, ClipIn.data(), kClipCapacity);

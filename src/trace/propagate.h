@@ -18,7 +18,8 @@ extern std::int16_t CurrentEntry;
 void TraceAllEntries();
 // The direction of the light refracted into facet CurrentEntry.
 Vec3 RefractEntry();
-// Copies its input first, so the clipping buffers may be passed in.
+// Copies its input first, so the clipping buffers may be passed in. Needs
+// BoundFacets for the loaded stone (TraceAllEntries calls it).
 void StartBeam(Vec3 direction, int count, const Vec3* polygon);
 // Builds the side planes into `planes` and follows the beam to every facet it hits.
 void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneTable& planes);

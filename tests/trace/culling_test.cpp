@@ -14,6 +14,7 @@
 #include "trace/raytrace.h"
 #include "trace/stats.h"
 #include "trace_fixture.h"
+#include "view/view.h"
 
 namespace trace {
 namespace {
@@ -63,20 +64,70 @@ TEST_F(CullingTest, FixtureStonesPaintTheSame) {
   Compare("thin BOX");
 }
 
-TEST_F(CullingTest, BundledDesignsPaintTheSame) {
+std::vector<fs::path> BundledDesigns() {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(FACETLIGHT_DESIGNS, ec)) {
     if (e.path().extension() == ".XYZ") files.push_back(e.path());
   }
-  if (files.empty()) GTEST_SKIP() << "no bundled designs in " << FACETLIGHT_DESIGNS;
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(CullingTest, BundledDesignsPaintTheSame) {
+  const std::vector<fs::path> files = BundledDesigns();
+  if (files.empty()) GTEST_SKIP() << "no bundled designs in " << FACETLIGHT_DESIGNS;
   for (const fs::path& f : files) {
     stone::StoneData d;
     std::string fault;
     ASSERT_TRUE(stone::ReadStoneFile(f.string(), d, fault)) << f << ": " << fault;
     UseStone(d, f.filename().string());
     Compare(f.filename().string());
+  }
+}
+
+// Light is painted where it entered, on the stone's own crown: no patch may
+// reach outside the stone's outline on the screen. Light straight down on a
+// symmetric stone reflects into directions that lie exactly in the plane of
+// some facet; such a facet, hit only by rounding, once sent patches far off
+// the stone. (Oblique views can leave slivers a little outside where a real
+// grazing reflection magnifies the clipping tolerance; not tested here.)
+TEST_F(CullingTest, BundledDesignsPaintOnlyOnTheStone) {
+  const std::vector<fs::path> files = BundledDesigns();
+  if (files.empty()) GTEST_SKIP() << "no bundled designs in " << FACETLIGHT_DESIGNS;
+  struct View {
+    char side;
+    float angle, index, refractive;
+  };
+  const View views[] = {{'C', 0, 0, 1.54f}, {'C', 0, 0, 2.42f}, {'P', 0, 0, 1.76f}};
+  for (const fs::path& f : files) {
+    stone::StoneData d;
+    std::string fault;
+    ASSERT_TRUE(stone::ReadStoneFile(f.string(), d, fault)) << f << ": " << fault;
+    UseStone(d, f.filename().string());
+    for (const View& v : views) {
+      SCOPED_TRACE(f.filename().string() + " " + v.side + std::to_string(v.angle) + " " +
+                   std::to_string(v.refractive));
+      UseView(v.side, v.angle, v.index);
+      int x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
+      for (int k = 1; k <= d.VertexCount; ++k) {
+        const platform::PointType p = view::ProjectPoint(d.Vertex[k]);
+        x1 = std::min<int>(x1, p.x);
+        y1 = std::min<int>(y1, p.y);
+        x2 = std::max<int>(x2, p.x);
+        y2 = std::max<int>(y2, p.y);
+      }
+      const std::string path = Trace(v.refractive);
+      int outside = 0;
+      for (const trace_testing::Record& r : Records(path)) {
+        for (int k = 0; k < r.Corners(); ++k) {
+          const int x = r.xy[2 * k], y = r.xy[2 * k + 1];
+          outside += x < x1 - 2 || x > x2 + 2 || y < y1 - 2 || y > y2 + 2;
+        }
+      }
+      EXPECT_EQ(outside, 0) << "corners painted off the stone";
+      fs::remove(path);
+    }
   }
 }
 
