@@ -28,6 +28,12 @@ Polygon3 EntryPolygon{};
 std::int16_t EntryCorners = 0;
 std::int16_t CurrentEntry = 0;
 
+namespace {
+
+std::int64_t hitsLeft = kMaxHits;
+
+}  // namespace
+
 int MergeCoincidentCorners(const Vec3* src, int count, Vec3* dst) {
   int kept = 0;
   for (int k = 1; k <= count; ++k) {
@@ -40,6 +46,7 @@ int MergeCoincidentCorners(const Vec3* src, int count, Vec3* dst) {
 
 void TraceAllEntries() {
   BoundFacets();
+  hitsLeft = kMaxHits;
   Polygon3 outline;
   for (int i = 1; i <= EntryCount; ++i) {
     CurrentEntry = EntryFacets[i].facet;
@@ -126,6 +133,11 @@ void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneT
       ++Stats.oversizeDrops;  // more corners than a patch record can hold
       continue;
     }
+    if (hitsLeft == 0) {
+      Stats.hitBudgetSpent = true;
+      return;
+    }
+    --hitsLeft;
     EnterHit(k, direction);
     const float incidence = ArcCos(c);
     const Vec3 n = Cross(direction, g);

@@ -24,6 +24,13 @@ void StartBeam(Vec3 direction, int count, const Vec3* polygon);
 // Builds the side planes into `planes` and follows the beam to every facet it hits.
 void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneTable& planes);
 
+// A picture handles at most this many hits (patches painted, reflected or
+// dropped at the depth limit), so that any stone the reader takes ends in
+// bounded time. A convex stone stays far below it (the catalogue: under
+// 40,000 even at refractive index 9); one whose facets overlap multiplies its beams at
+// every reflection and would otherwise run for hours.
+inline constexpr std::int64_t kMaxHits = 250000;
+
 // Copies the corners of src[1..count] into dst[1..], merging each corner that
 // coincides with the one kept before it (and a last one that coincides with
 // the first). Returns the count kept.

@@ -14,6 +14,7 @@ struct TraceStats {
   std::int64_t depthLimitDrops = 0;  // reflected patches refused at the depth limit
   std::int64_t oversizeDrops = 0;    // patches of more than 32 corners, neither traced nor painted
   int deepestPath = 0;               // greatest path depth reached by a hit
+  bool hitBudgetSpent = false;       // the picture stopped at kMaxHits hits
 };
 
 // Reset at the start of every Raytrace.

@@ -6,8 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "design/design.h"
@@ -346,5 +350,32 @@ class Parser {
 }  // namespace
 
 ParseResult ParseAsc(std::string_view text) { return Parser().Run(text); }
+
+bool ReadAscFile(const std::string& path, std::string& text, std::string& fault) {
+  constexpr std::uintmax_t kLargestDesign = 16u << 20;  // far beyond any real .asc file
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    fault = "is a folder, not a design file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fault = "cannot be opened";
+    return false;
+  }
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kLargestDesign) {
+    fault = "is larger than 16 MB; not a design file";
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    fault = "cannot be read";
+    return false;
+  }
+  text = buffer.str();
+  return true;
+}
 
 }  // namespace design

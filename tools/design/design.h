@@ -56,6 +56,10 @@ struct ParseResult {
 // text, keywords glued to their value and the Unicode minus sign.
 ParseResult ParseAsc(std::string_view text);
 
+// Reads a design file's whole text, refusing folders and files far larger
+// than any design. On failure `fault` ends a message that starts with the path.
+bool ReadAscFile(const std::string& path, std::string& text, std::string& fault);
+
 // Where a facet of the built stone came from.
 struct FacetOrigin {
   int tier = 0;        // position in Design::tiers, from 0

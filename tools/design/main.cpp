@@ -17,34 +17,6 @@
 
 namespace {
 
-constexpr std::uintmax_t kLargestDesign = 16u << 20;  // far beyond any real .asc file
-
-bool ReadText(const std::string& path, std::string& text, std::string& fault) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    fault = "is a folder, not a design file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    fault = "cannot be opened";
-    return false;
-  }
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kLargestDesign) {
-    fault = "is larger than 16 MB; not a design file";
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    fault = "cannot be read";
-    return false;
-  }
-  text = buffer.str();
-  return true;
-}
-
 // Writes beside the target and renames, so a failure leaves no half file
 // and an existing stone is replaced whole or not at all.
 bool WriteStone(const std::string& path, const stone::StoneData& data, std::string& fault) {
@@ -81,7 +53,7 @@ void CheckStoneName(const std::string& path) {
 
 int Build(const std::string& in, const std::string& out) {
   std::string text, fault;
-  if (!ReadText(in, text, fault)) {
+  if (!design::ReadAscFile(in, text, fault)) {
     std::cerr << "facetlight-design: " << in << " " << fault << "\n";
     return 1;
   }

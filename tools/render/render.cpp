@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "design/design.h"
@@ -55,8 +54,6 @@ struct Options {
   bool quiet = false;
 };
 
-constexpr std::uintmax_t kLargestDesign = 16u << 20;  // far beyond any real .asc file
-
 bool EndsWithAsc(const std::string& path) {
   const std::string ext = fs::path(path).extension().string();
   if (ext.size() != 4) return false;
@@ -66,17 +63,9 @@ bool EndsWithAsc(const std::string& path) {
 }
 
 std::string ReadDesignText(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw Failure{path + ": is a folder, not a design file"};
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) throw Failure{path + ": cannot be opened"};
-  if (size > kLargestDesign) throw Failure{path + ": is larger than 16 MB; not a design file"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure{path + ": cannot be opened"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw Failure{path + ": cannot be read"};
-  return text.str();
+  std::string text, fault;
+  if (!design::ReadAscFile(path, text, fault)) throw Failure{path + ": " + fault};
+  return text;
 }
 
 // The stone's tables, and the design's own refractive index (0 when none).
