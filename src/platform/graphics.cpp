@@ -444,6 +444,7 @@ void ResetGraphics() {
   s.pixels.fill(0);
   s.result = grOk;
   s.reason.clear();
+  NoteDrawing();
 }
 
 }  // namespace platform
