@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -268,6 +269,27 @@ TEST(RenderStatsTest, PatchAreaIsTheShoelaceArea) {
   EXPECT_DOUBLE_EQ(*mixed.upwardShare, 0.75);
   EXPECT_DOUBLE_EQ(*mixed.meanGrey, 0.75 * 1 + 0.25 * 9);
   EXPECT_FALSE(mixed.beams.has_value()) << "a replay counts no beams";
+}
+
+TEST(RenderStatsTest, AnIncompletePictureSaysSo) {
+  // A damaged round whose facets overlap: its trace stops at the hit budget.
+  testing_support::TempFolder folder;
+  const std::string input = ReadFile(FACETLIGHT_REGRESSIONS_DIR "/trace-damaged-round");
+  ASSERT_GT(input.size(), 6u);
+  folder.AddFile("XYZ/DAMAGED.XYZ", input.substr(0, input.size() - 6));
+  const auto* tail = reinterpret_cast<const std::uint8_t*>(input.data() + input.size() - 6);
+  const float index = static_cast<float>(1.0 + ((tail[0] | tail[1] << 8) + 1.0) / 8192.0);
+  char text[32];
+  *std::to_chars(text, text + sizeof text - 1, index).ptr = '\0';
+  const Result r = Render({"XYZ/DAMAGED.XYZ", "--view", "C 0 0", "--ri", text, "--json", "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(nlohmann::json::parse(r.out)["hit_budget_spent"].get<bool>());
+  EXPECT_NE(r.err.find("the picture is incomplete"), std::string::npos) << r.err;
+  // A whole picture says the opposite.
+  folder.AddStone("PYR.XYZ", fixtures::TableOverPyramid());
+  const Result whole = Render({"XYZ/PYR.XYZ", "--view", "C 0 0", "--ri", "1.5", "--json"});
+  EXPECT_FALSE(nlohmann::json::parse(whole.out)["hit_budget_spent"].get<bool>());
+  EXPECT_EQ(whole.err, "");
 }
 
 TEST(RenderErrorTest, BadInputIsAClearErrorAndWritesNothing) {

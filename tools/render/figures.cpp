@@ -38,6 +38,8 @@ Figures ComputeFigures(const std::vector<Patch>& patches, const trace::TraceStat
   if (!stats.replayed) {
     f.beams = stats.beamsTraced;
     f.depthLimitDrops = stats.depthLimitDrops;
+    f.oversizeDrops = stats.oversizeDrops;
+    f.hitBudgetSpent = stats.hitBudgetSpent;
   }
   return f;
 }

@@ -286,6 +286,9 @@ Picture RenderView(const Job& job, const std::string& viewText) {
     picture.traced = true;
     picture.stats = trace::Stats;
     picture.replayed = trace::Stats.replayed;
+    if (trace::Stats.hitBudgetSpent) {
+      job.err << "note: view " << viewText << ": the trace stopped at its limit of hits; the picture is incomplete\n";
+    }
     const std::string written = trace::RaysFolder + "/" + base;
     picture.patches = ReadPatches(written);
     if (!replay) {
@@ -380,6 +383,8 @@ Json FiguresJson(const Picture& p, const Figures& f) {
   j["patches"] = f.patches;
   j["beams"] = OrNull(f.beams);
   j["depth_limit_drops"] = OrNull(f.depthLimitDrops);
+  j["oversize_drops"] = OrNull(f.oversizeDrops);
+  j["hit_budget_spent"] = OrNull(f.hitBudgetSpent);
   j["painted_area"] = f.paintedArea;
   j["grey_share"] = f.share;
   j["upward_share"] = OrNull(f.upwardShare);
@@ -392,7 +397,9 @@ void PrintFigures(std::ostream& out, const Picture& p, const Figures& f) {
   out << "view " << p.view << (p.replayed ? ": replayed" : ": traced") << " (cache file " << p.cacheName << ")\n";
   out << "patches " << f.patches;
   if (f.beams) {
-    out << "  beams " << *f.beams << "  depth-limit drops " << *f.depthLimitDrops << "\n";
+    out << "  beams " << *f.beams << "  depth-limit drops " << *f.depthLimitDrops << "  oversize drops "
+        << *f.oversizeDrops << "\n";
+    if (*f.hitBudgetSpent) out << "the trace stopped at its limit of hits: the picture is incomplete\n";
   } else {
     out << "  (beams and depth-limit drops are counted only when traced, not replayed)\n";
   }

@@ -40,6 +40,8 @@ struct Figures {
   // Counted only when the picture was traced, not replayed.
   std::optional<std::int64_t> beams;
   std::optional<std::int64_t> depthLimitDrops;
+  std::optional<std::int64_t> oversizeDrops;  // patches of more than 32 corners, not painted
+  std::optional<bool> hitBudgetSpent;         // the trace stopped early: the picture is incomplete
 };
 
 Figures ComputeFigures(const std::vector<Patch>& patches, const trace::TraceStats& stats);
