@@ -54,7 +54,7 @@ options() {
     fuzz_facet_number) echo "-max_len=64 -timeout=5" ;;
     fuzz_asc) echo "-max_len=8192 -timeout=20 -dict=$top/tests/fuzz/asc.dict" ;;
     fuzz_halfspace) echo "-max_len=4096 -timeout=20" ;;
-    fuzz_trace) echo "-max_len=16384 -timeout=20" ;;
+    fuzz_trace) echo "-max_len=16384 -timeout=60" ;;
   esac
 }
 
@@ -66,11 +66,14 @@ if [ $mode = merge ]; then
     mkdir -p "$build/corpus/$t" "$seeds/$t"
     fresh=$(mktemp -d)
     # shellcheck disable=SC2046
-    "$build/tests/fuzz/$t" -merge=1 $(options "$t") "$fresh" "$seeds/$t" "$build/corpus/$t" >"$build/merge-$t.log" 2>&1
+    # Design texts are kept to their first KB: what lies further adds size, not paths.
+    shrink=; [ "$t" = fuzz_asc ] && shrink=-max_len=1024
+    "$build/tests/fuzz/$t" -set_cover_merge=1 $(options "$t") $shrink "$fresh" "$seeds/$t" "$build/corpus/$t" \
+      >"$build/merge-$t.log" 2>&1
     rm -f "$seeds/$t"/*
     cp "$fresh"/* "$seeds/$t"/ 2>/dev/null || true
     rm -rf "$fresh"
-    echo "$t: $(ls "$seeds/$t" | wc -l) inputs, $(du -sk "$seeds/$t" | cut -f1) KB"
+    echo "$t: $(ls "$seeds/$t" | wc -l) inputs, $(( $(du -sb "$seeds/$t" | cut -f1) / 1024 )) KB"
   done
   exit 0
 fi

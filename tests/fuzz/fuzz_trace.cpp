@@ -20,6 +20,7 @@
 #include "shell/screen.h"
 #include "stone/stone.h"
 #include "trace/cache.h"
+#include "trace/propagate.h"
 #include "trace/raytrace.h"
 #include "trace/stats.h"
 #include "view/view.h"
@@ -75,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(std::equal(after.begin(), after.begin() + drawing, before.begin()));
   Require(!trace::Stats.replayed);
   Require(trace::Stats.deepestPath <= 10);
+  // Every hit is painted, reflected or dropped at the depth limit, and a
+  // picture handles at most kMaxHits of them.
+  Require(trace::Stats.patchesPainted + trace::Stats.depthLimitDrops <= trace::kMaxHits);
   if (std::getenv("FACETLIGHT_FUZZ_STATS") != nullptr) {
     std::fprintf(stderr, "facets %d beams %lld clips %lld painted %lld depth %d limit %lld oversize %lld\n",
                  stone::FacetCount, static_cast<long long>(trace::Stats.beamsTraced),
