@@ -155,4 +155,22 @@ TEST_F(TraceOf, CatalogueStaysFarBelowTheHitBudget) {
   }
 }
 
+// fuzz_asc: a square pyramid with one more tier a few hundred million
+// times farther out, which the other facets cut away entirely. Its distance
+// set the clipping tolerance and box for the whole stone, so the pyramid came
+// out with its apex as four vertices and corners off their planes, a file
+// the design tool's own check refuses.
+TEST(DesignOf, AFarTierCutAwayLeavesTheStoneExact) {
+  const design::ParseResult parsed =
+      design::ParseAsc("X 1\ng 8 5\na 30 0.9 1 3 5 7\na -0 1 0\na 0.78 397391474 0.652738027 13\n");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  const design::BuildResult built = design::BuildStone(parsed.design);
+  ASSERT_TRUE(built.ok) << built.error;
+  ASSERT_EQ(built.warnings.size(), 1u);
+  EXPECT_NE(built.warnings[0].find("cut away entirely"), std::string::npos) << built.warnings[0];
+  EXPECT_EQ(built.stone->FacetCount, 5);
+  EXPECT_EQ(built.stone->VertexCount, 5);
+  for (const std::string& problem : design::InspectStone(*built.stone)) ADD_FAILURE() << problem;
+}
+
 }  // namespace

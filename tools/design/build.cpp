@@ -198,45 +198,53 @@ BuildResult BuildStone(const Design& design) {
   // Each plane's polygon starts as a square far larger than any sensible
   // stone and is cut by the box |x|,|y|,|z| <= box and by every other plane.
   // A corner left on the box shows a side that no facet closes.
-  const double box = 1e4 * reach;
-  const double eps = 1e-9 * reach;
   const V3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   std::vector<std::vector<V3>> polys(planes.size());
-  V3 open;
-  bool unbounded = false;
-  for (std::size_t i = 0; i < planes.size(); ++i) {
-    V3 n = planes[i].n;
-    V3 helper = std::fabs(n.z) < 0.9 ? V3{0, 0, 1} : V3{1, 0, 0};
-    V3 u = Cross(helper, n);
-    u = (1.0 / Length(u)) * u;
-    V3 v = Cross(n, u);
-    V3 foot = planes[i].d * n;
-    double h = 2.0 * box;
-    std::vector<V3> poly = {foot + h * u + h * v, foot - h * u + h * v, foot - h * u - h * v,
-                            foot + h * u - h * v};
-    for (const V3& axis : axes) {
-      poly = Clip(poly, axis, box, eps);
-      poly = Clip(poly, -1.0 * axis, box, eps);
-    }
-    for (std::size_t j = 0; j < planes.size() && !poly.empty(); ++j) {
-      if (j != i) poly = Clip(poly, planes[j].n, planes[j].d, eps);
-    }
-    for (const V3& c : poly) {
-      if (std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}) > 0.5 * box) {
-        open = open + (1.0 / Length(c)) * c;
-        unbounded = true;
-      }
-    }
-    polys[i] = std::move(poly);
-  }
-  // The far corners, taken together, point where the stone is open.
-  if (unbounded) return fail("the design is unbounded: it is open " + OpenSide(open));
-
   double size = 0;
-  for (const auto& poly : polys) {
-    for (const V3& c : poly) size = std::max(size, Length(c));
+  // The box and the tolerance follow the farthest plane. One far beyond the
+  // stone (it is cut away) would leave them too coarse for the stone, so the
+  // stone is then cut again at its own size.
+  for (int pass = 0; pass < 2; ++pass) {
+    const double box = 1e4 * reach;
+    const double eps = 1e-9 * reach;
+    V3 open;
+    bool unbounded = false;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      V3 n = planes[i].n;
+      V3 helper = std::fabs(n.z) < 0.9 ? V3{0, 0, 1} : V3{1, 0, 0};
+      V3 u = Cross(helper, n);
+      u = (1.0 / Length(u)) * u;
+      V3 v = Cross(n, u);
+      V3 foot = planes[i].d * n;
+      double h = 2.0 * box;
+      std::vector<V3> poly = {foot + h * u + h * v, foot - h * u + h * v, foot - h * u - h * v,
+                              foot + h * u - h * v};
+      for (const V3& axis : axes) {
+        poly = Clip(poly, axis, box, eps);
+        poly = Clip(poly, -1.0 * axis, box, eps);
+      }
+      for (std::size_t j = 0; j < planes.size() && !poly.empty(); ++j) {
+        if (j != i) poly = Clip(poly, planes[j].n, planes[j].d, eps);
+      }
+      for (const V3& c : poly) {
+        if (std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}) > 0.5 * box) {
+          open = open + (1.0 / Length(c)) * c;
+          unbounded = true;
+        }
+      }
+      polys[i] = std::move(poly);
+    }
+    // The far corners, taken together, point where the stone is open.
+    if (unbounded) return fail("the design is unbounded: it is open " + OpenSide(open));
+
+    size = 0;
+    for (const auto& poly : polys) {
+      for (const V3& c : poly) size = std::max(size, Length(c));
+    }
+    if (!(size > 0)) return fail("the design encloses nothing");
+    if (pass > 0 || reach <= 1e3 * size) break;
+    reach = size;
   }
-  if (!(size > 0)) return fail("the design encloses nothing");
   const double merge = 1e-6 * size;
 
   // Facet order: normal angle from the crown axis, then tier, then index.
