@@ -79,7 +79,7 @@ class CacheWriter {
   std::string tempName_;
   std::string finalName_;
   std::size_t used_ = 0;
-  std::array<std::uint8_t, 16384> buffer_{};
+  std::array<std::uint8_t, 16384> buffer_;  // bytes [0, used_) are written
 };
 
 // The writer of the picture being traced, or null.

@@ -17,7 +17,7 @@ extern bool CullFacets;
 
 // A beam's side planes widened to double once, for the tests below.
 struct WidePlane {
-  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  double a, b, c, d;  // no default values, as EdgePlane
 };
 using WidePlanes = std::array<WidePlane, kMaxPolygonCorners + 1>;
 void WidenPlanes(int planeCount, const PlaneTable& planes, WidePlanes& wide);

@@ -16,11 +16,13 @@ inline constexpr int kMaxPolygonCorners = 32;
 using Polygon3 = std::array<Vec3, kMaxPolygonCorners + 1>;
 
 // One side plane of a beam: a point is inside where a*x + b*y + c*z + d >= 0.
+// No default values: a beam's table is built on every beam and written
+// before it is read, so zeroing it would be wasted.
 struct EdgePlane {
-  float a = 0.0f;
-  float b = 0.0f;
-  float c = 0.0f;
-  float d = 0.0f;
+  float a;
+  float b;
+  float c;
+  float d;
 };
 
 // Signed distance of p from the plane, rounded to single.
