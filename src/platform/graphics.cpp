@@ -131,27 +131,32 @@ void LineAbs(State& s, i64 x1, i64 y1, i64 x2, i64 y2, std::uint8_t c, bool xorM
   i64 d = b2 > b1 ? b2 - b1 : b1 - b2;
   int step = b2 >= b1 ? 1 : -1;
 
-  // Steps whose major coordinate is visible.
-  i64 iLo = std::max<i64>(0, aLo - a1);
-  i64 iHi = std::min<i64>(D, aHi - a1);
-  // Minor offsets m that are visible: b1 + step * m in [bLo, bHi].
-  i64 mLo = step > 0 ? bLo - b1 : b1 - bHi;
-  i64 mHi = step > 0 ? bHi - b1 : b1 - bLo;
-  if (d == 0) {
-    if (mLo > 0 || mHi < 0) return;
-  } else {
-    // m_i >= mLo  <=>  2 i d + D >= 2 mLo D;  m_i <= mHi  <=>  2 i d + D < 2 (mHi + 1) D.
-    iLo = std::max<i64>(iLo, CeilDiv(static_cast<i128>(2 * mLo - 1) * D, 2 * static_cast<i128>(d)));
-    iHi = std::min<i64>(iHi, CeilDiv(static_cast<i128>(2 * mHi + 1) * D, 2 * static_cast<i128>(d)) - 1);
-  }
-  if (iLo > iHi) return;
-
   i64 twoD = 2 * D, twod = 2 * d;
-  i64 m = 0, r = 0;
-  if (D > 0) {
-    i128 n = static_cast<i128>(2) * iLo * d + D;
-    m = FloorDiv(n, twoD);
-    r = static_cast<i64>(n - static_cast<i128>(m) * twoD);
+  // A line wholly inside the clip rectangle takes every step from offset 0
+  // and remainder D, as the general case below works out; without its divisions.
+  i64 iLo = 0, iHi = D, m = 0, r = D;
+  const bool inside = std::min(x1, x2) >= clip.x1 && std::max(x1, x2) <= clip.x2 &&
+                      std::min(y1, y2) >= clip.y1 && std::max(y1, y2) <= clip.y2;
+  if (!inside) {
+    // Steps whose major coordinate is visible.
+    iLo = std::max<i64>(0, aLo - a1);
+    iHi = std::min<i64>(D, aHi - a1);
+    // Minor offsets m that are visible: b1 + step * m in [bLo, bHi].
+    i64 mLo = step > 0 ? bLo - b1 : b1 - bHi;
+    i64 mHi = step > 0 ? bHi - b1 : b1 - bLo;
+    if (d == 0) {
+      if (mLo > 0 || mHi < 0) return;
+    } else {
+      // m_i >= mLo  <=>  2 i d + D >= 2 mLo D;  m_i <= mHi  <=>  2 i d + D < 2 (mHi + 1) D.
+      iLo = std::max<i64>(iLo, CeilDiv(static_cast<i128>(2 * mLo - 1) * D, 2 * static_cast<i128>(d)));
+      iHi = std::min<i64>(iHi, CeilDiv(static_cast<i128>(2 * mHi + 1) * D, 2 * static_cast<i128>(d)) - 1);
+    }
+    if (iLo > iHi) return;
+    if (D > 0) {
+      i128 n = static_cast<i128>(2) * iLo * d + D;
+      m = FloorDiv(n, twoD);
+      r = static_cast<i64>(n - static_cast<i128>(m) * twoD);
+    }
   }
   for (i64 i = iLo; i <= iHi; ++i) {
     i64 a = a1 + i, b = b1 + step * m;
