@@ -179,6 +179,17 @@ std::uint8_t FillColor(const State& s) {
   return s.fill.pattern == EmptyFill ? 0 : static_cast<std::uint8_t>(s.fill.color);
 }
 
+// Ceiling and floor of a crossing, which lies well inside the range of i64:
+// the same as std::ceil and std::floor, without a call into the library.
+inline i64 Ceil(double x) {
+  const i64 t = static_cast<i64>(x);
+  return t + (static_cast<double>(t) < x ? 1 : 0);
+}
+inline i64 Floor(double x) {
+  const i64 t = static_cast<i64>(x);
+  return t - (static_cast<double>(t) > x ? 1 : 0);
+}
+
 // Even-odd fill sampled at pixel centres: pixel (x, y) is filled when the
 // row y crosses the polygon's edges at xa <= x <= xb for a pair of
 // crossings (xa, xb) in sorted order. An edge counts for the rows from its
@@ -195,29 +206,43 @@ void FillPolygonAbs(State& s, int count, const PointType* p, i64 ox, i64 oy, std
   yMax = std::min(yMax + oy, clip.y2);
   if (yMin > yMax || clip.x1 > clip.x2) return;
 
+  // Each edge that spans rows, taken once rather than on every row.
+  struct Edge {
+    i64 ax, ay, dx, dy, top, bottom;
+  };
   constexpr int kInline = 64;
   std::array<double, kInline> inlineCross;
+  std::array<Edge, kInline> inlineEdges;
   static std::vector<double> bigCross;  // only for polygons beyond kInline points
+  static std::vector<Edge> bigEdges;
   double* cross = inlineCross.data();
+  Edge* edges = inlineEdges.data();
   if (count > kInline) {
-    if (bigCross.size() < static_cast<std::size_t>(count)) bigCross.resize(count);
+    if (bigCross.size() < static_cast<std::size_t>(count)) {
+      bigCross.resize(count);
+      bigEdges.resize(count);
+    }
     cross = bigCross.data();
+    edges = bigEdges.data();
+  }
+  int edgeCount = 0;
+  for (int k = 0; k < count; ++k) {
+    const PointType& a = p[k];
+    const PointType& b = p[k + 1 == count ? 0 : k + 1];
+    i64 ay = a.y, by = b.y;
+    if (ay == by) continue;
+    edges[edgeCount++] = Edge{a.x, ay, static_cast<i64>(b.x) - a.x, by - ay, std::min(ay, by), std::max(ay, by)};
   }
   for (i64 y = yMin; y <= yMax; ++y) {
     int n = 0;
     i64 yr = y - oy;  // row in the points' own coordinates
-    for (int k = 0; k < count; ++k) {
-      const PointType& a = p[k];
-      const PointType& b = p[k + 1 == count ? 0 : k + 1];
-      i64 ay = a.y, by = b.y;
-      if (ay == by) continue;
-      i64 top = std::min(ay, by), bottom = std::max(ay, by);
-      if (yr < top || yr >= bottom) continue;
+    for (int k = 0; k < edgeCount; ++k) {
+      const Edge& e = edges[k];
+      if (yr < e.top || yr >= e.bottom) continue;
       // One division of exact integers: a crossing that is a whole number
       // comes out exact, and any other lies at least 1/65536 from one, far
       // beyond the rounding, so ceil and floor below are exact.
-      double x = static_cast<double>(a.x) + static_cast<double>((yr - ay) * (b.x - a.x)) /
-                                                static_cast<double>(by - ay);
+      double x = static_cast<double>(e.ax) + static_cast<double>((yr - e.ay) * e.dx) / static_cast<double>(e.dy);
       // Insertion keeps the crossings sorted; polygons are small.
       int j = n++;
       while (j > 0 && cross[j - 1] > x) {
@@ -228,8 +253,8 @@ void FillPolygonAbs(State& s, int count, const PointType* p, i64 ox, i64 oy, std
     }
     auto row = s.pixels.begin() + y * kScreenWidth;
     for (int k = 0; k + 1 < n; k += 2) {
-      i64 xa = static_cast<i64>(std::ceil(cross[k])) + ox;
-      i64 xb = static_cast<i64>(std::floor(cross[k + 1])) + ox;
+      i64 xa = Ceil(cross[k]) + ox;
+      i64 xb = Floor(cross[k + 1]) + ox;
       xa = std::max(xa, clip.x1);
       xb = std::min(xb, clip.x2);
       if (xa <= xb) std::fill(row + xa, row + xb + 1, c);
