@@ -28,17 +28,6 @@ bool Outside(const WidePlane& e, double x, double y, double z, double limit) {
   return e.a * x + e.b * y + e.c * z + e.d < limit;
 }
 
-bool SphereOutside(const Sphere& s, int planeCount, const WidePlanes& planes, int& hint) {
-  if (hint >= 1 && hint <= planeCount && Outside(planes[hint], s.x, s.y, s.z, -s.reach)) return true;
-  for (int i = 1; i <= planeCount; ++i) {
-    if (Outside(planes[i], s.x, s.y, s.z, -s.reach)) {
-      hint = i;
-      return true;
-    }
-  }
-  return false;
-}
-
 double Apart(const Sphere& a, const Sphere& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -97,16 +86,25 @@ void FacingAlong(const Vec3& direction, float* c) {
 bool MissesFacet(int facet, int planeCount, const WidePlanes& planes, int& hint) {
   if (!CullFacets) return false;
   const Sphere& s = spheres[facet];
-  if (SphereOutside(s, planeCount, planes, hint)) return true;
-  // Closer in: a plane with every corner of the facet clearly outside it.
+  if (hint >= 1 && hint <= planeCount && Outside(planes[hint], s.x, s.y, s.z, -s.reach)) return true;
   const int first = stone::FacetEnd[facet - 1] + 1;
   const int last = stone::FacetEnd[facet] - 1;
   for (int i = 1; i <= planeCount; ++i) {
-    bool outside = true;
-    for (int k = first; k <= last && outside; ++k) {
-      outside = Outside(planes[i], corners[k].x, corners[k].y, corners[k].z, -s.margin);
+    const WidePlane& e = planes[i];
+    const double centre = e.a * s.x + e.b * s.y + e.c * s.z + e.d;
+    if (centre < -s.reach) {
+      hint = i;
+      return true;
     }
-    if (outside) return true;
+    // Closer in: every corner clearly outside the plane. The centre is the
+    // corners' mean, so that needs the centre outside too.
+    if (centre < 0.0) {
+      bool outside = true;
+      for (int k = first; k <= last && outside; ++k) {
+        outside = Outside(e, corners[k].x, corners[k].y, corners[k].z, -s.margin);
+      }
+      if (outside) return true;
+    }
   }
   return false;
 }
