@@ -62,27 +62,10 @@ Sphere FacetSphere(int f) {
   return s;
 }
 
-}  // namespace
-
-void BoundFacets() {
-  for (int f = 1; f <= stone::FacetCount; ++f) {
-    spheres[f] = FacetSphere(f);
-    normalX[f] = stone::FacetNormal[f].x;
-    normalY[f] = stone::FacetNormal[f].y;
-    normalZ[f] = stone::FacetNormal[f].z;
-  }
-}
-
-void WidenPlanes(int planeCount, const PlaneTable& planes, WidePlanes& wide) {
-  for (int i = 1; i <= planeCount; ++i) wide[i] = WidePlane{planes[i].a, planes[i].b, planes[i].c, planes[i].d};
-}
-
-void FacingAlong(const Vec3& direction, float* c) {
-  const double x = direction.x, y = direction.y, z = direction.z;
-  const int n = stone::FacetCount;
-  for (int k = 1; k <= n; ++k) c[k] = static_cast<float>(x * normalX[k] + y * normalY[k] + z * normalZ[k]);
-}
-
+// True only where ClipToFacet would surely be false: the facet's sphere, or
+// all its corners, lie outside one side plane by more than any rounding of
+// the clipping could bring back. `hint` is the plane that last rejected a
+// facet of this beam, tried first (0 at first).
 bool MissesFacet(int facet, int planeCount, const WidePlanes& planes, int& hint) {
   if (!CullFacets) return false;
   const Sphere& s = spheres[facet];
@@ -107,6 +90,37 @@ bool MissesFacet(int facet, int planeCount, const WidePlanes& planes, int& hint)
     }
   }
   return false;
+}
+
+}  // namespace
+
+void BoundFacets() {
+  for (int f = 1; f <= stone::FacetCount; ++f) {
+    spheres[f] = FacetSphere(f);
+    normalX[f] = stone::FacetNormal[f].x;
+    normalY[f] = stone::FacetNormal[f].y;
+    normalZ[f] = stone::FacetNormal[f].z;
+  }
+}
+
+void WidenPlanes(int planeCount, const PlaneTable& planes, WidePlanes& wide) {
+  for (int i = 1; i <= planeCount; ++i) wide[i] = WidePlane{planes[i].a, planes[i].b, planes[i].c, planes[i].d};
+}
+
+int FacetsInReach(const Vec3& direction, double grazing, int planeCount, const WidePlanes& planes,
+                  std::int16_t* facets, float* facing) {
+  const double x = direction.x, y = direction.y, z = direction.z;
+  const int n = stone::FacetCount;
+  int found = 0;
+  int hint = 0;
+  for (int k = 1; k <= n; ++k) {
+    const float c = static_cast<float>(x * normalX[k] + y * normalY[k] + z * normalZ[k]);
+    if (!(c > grazing) || MissesFacet(k, planeCount, planes, hint)) continue;
+    facets[found] = static_cast<std::int16_t>(k);
+    facing[found] = c;
+    ++found;
+  }
+  return found;
 }
 
 int LoadBoundedFacet(int facet, Vec3* dst, int capacity) {

@@ -6,6 +6,7 @@
 // with them as without.
 
 #include <array>
+#include <cstdint>
 
 #include "trace/polygon.h"
 
@@ -23,18 +24,17 @@ using WidePlanes = std::array<WidePlane, kMaxPolygonCorners + 1>;
 void WidenPlanes(int planeCount, const PlaneTable& planes, WidePlanes& wide);
 
 // Gathers the corners and a bounding sphere of every facet of the loaded
-// stone. Once per trace, before the first MissesFacet.
+// stone. Once per trace, before the first FacetsInReach.
 void BoundFacets();
 
-// True only where ClipToFacet would surely be false: the facet's sphere, or
-// all its corners, lie outside one side plane by more than any rounding of
-// the clipping could bring back. `hint` is the plane that last rejected a
-// facet of this beam, tried first (0 at first).
-bool MissesFacet(int facet, int planeCount, const WidePlanes& planes, int& hint);
-
-// Dot(direction, FacetNormal[k]) for every facet k, into c[1..FacetCount]:
-// the same values, all at once.
-void FacingAlong(const Vec3& direction, float* c);
+// The facets a beam along `direction` may hit, in ascending number, into
+// facets[0..]: those whose Dot(direction, FacetNormal[k]) is above `grazing`
+// (that value into facing[0..]) and that the beam's side planes do not
+// surely miss. A facet is missed where its bounding sphere, or all its
+// corners, lie outside one plane by more than any rounding of the clipping
+// could bring back, so ClipToFacet would find nothing. Returns the count.
+int FacetsInReach(const Vec3& direction, double grazing, int planeCount, const WidePlanes& planes,
+                  std::int16_t* facets, float* facing);
 
 // Copies facet's corners into dst[1..]; returns their count, 0 when more than
 // `capacity`. The same corners as LoadFacetPolygon, from the gathered table.

@@ -116,17 +116,14 @@ void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneT
   BuildEdgePlanes(direction, count, polygon, planes);
   WidePlanes wide;
   WidenPlanes(count, planes, wide);
-  int hint = 0;
-  std::array<float, stone::MaxFacets + 1> facing;
-  FacingAlong(direction, facing.data());
-  const int facets = stone::FacetCount;
-  for (int k = 1; k <= facets; ++k) {
-    const float c = facing[k];
-    // A facet the beam runs along (c zero but for rounding) is not faced:
-    // hit, it would give a sliver whose way back is lost in that rounding.
-    if (!(c > kGrazing)) continue;
-    const Vec3 g = stone::FacetNormal[k];
-    if (MissesFacet(k, count, wide, hint)) continue;
+  // A facet the beam runs along (facing it zero but for rounding) is not
+  // faced: hit, it would give a sliver whose way back is lost in that rounding.
+  std::array<std::int16_t, stone::MaxFacets> reach;
+  std::array<float, stone::MaxFacets> facing;
+  const int found = FacetsInReach(direction, kGrazing, count, wide, reach.data(), facing.data());
+  for (int h = 0; h < found; ++h) {
+    const int k = reach[h];
+    const float c = facing[h];
     const int m = LoadBoundedFacet(k, ClipIn.data(), kClipCapacity);
     if (!ClipToFacet(m, count, planes)) continue;
     if (ClipCount > kMaxPolygonCorners) {
@@ -139,6 +136,7 @@ void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneT
     }
     --hitsLeft;
     EnterHit(k, direction);
+    const Vec3 g = stone::FacetNormal[k];
     const float incidence = ArcCos(c);
     const Vec3 n = Cross(direction, g);
     const Vec3 e = Cross(g, n);
