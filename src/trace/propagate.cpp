@@ -143,7 +143,7 @@ void TraceBeam(const Vec3& direction, int count, const Polygon3& polygon, PlaneT
     if (incidence <= CriticalAngle) {
       ExitBeam(g, e, incidence);
     } else if (PathDepth < kMaxPathDepth) {
-      const double sine = std::sin(double{ArcCos(c)});
+      const double sine = std::sin(double{incidence});
       const Vec3 r{static_cast<float>(sine * e.x - double{c} * g.x), static_cast<float>(sine * e.y - double{c} * g.y),
                    static_cast<float>(sine * e.z - double{c} * g.z)};
       StartBeam(r, ClipCount, ClipOut.data());
