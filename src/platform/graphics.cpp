@@ -158,14 +158,20 @@ void LineAbs(State& s, i64 x1, i64 y1, i64 x2, i64 y2, std::uint8_t c, bool xorM
       r = static_cast<i64>(n - static_cast<i128>(m) * twoD);
     }
   }
+  // Stepped as an offset into the frame: a major step moves it by `along`,
+  // a minor step by `across`.
+  const i64 along = xMajor ? 1 : kScreenWidth;
+  const i64 across = xMajor ? step * i64{kScreenWidth} : step;
+  const i64 a = a1 + iLo, b = b1 + step * m;
+  i64 at = xMajor ? b * kScreenWidth + a : a * kScreenWidth + b;
+  std::uint8_t* pixels = s.pixels.data();
   for (i64 i = iLo; i <= iHi; ++i) {
-    i64 a = a1 + i, b = b1 + step * m;
-    if (xMajor) Plot(s, a, b, c, xorMode);
-    else Plot(s, b, a, c, xorMode);
+    pixels[at] = xorMode ? static_cast<std::uint8_t>(pixels[at] ^ c) : c;
+    at += along;
     r += twod;
     if (r >= twoD) {
       r -= twoD;
-      ++m;
+      at += across;
     }
   }
 }
