@@ -2,7 +2,7 @@
 # Fuzzes every reader of outside input.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   build, then run each target SECONDS (default 60)
-#   scripts/fuzz.sh merge [TARGET...]       shrink the committed seed corpora with what runs found
+#   scripts/fuzz.sh merge [TARGET...]       shrink the committed seeds to cover what runs found
 #
 # The targets are built with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/ (or $FUZZ_BUILD_DIR); only the
@@ -66,10 +66,10 @@ if [ $mode = merge ]; then
     mkdir -p "$build/corpus/$t" "$seeds/$t"
     fresh=$(mktemp -d)
     # shellcheck disable=SC2046
-    # Design texts are kept to their first KB: what lies further adds size, not paths.
-    shrink=; [ "$t" = fuzz_asc ] && shrink=-max_len=1024
-    "$build/tests/fuzz/$t" -set_cover_merge=1 $(options "$t") $shrink "$fresh" "$seeds/$t" "$build/corpus/$t" \
-      >"$build/merge-$t.log" 2>&1
+    # The fewest inputs that reach every edge reached so far; how often an
+    # edge runs is not kept, which would need far more inputs.
+    "$build/tests/fuzz/$t" -set_cover_merge=1 -use_counters=0 $(options "$t") "$fresh" "$seeds/$t" \
+      "$build/corpus/$t" >"$build/merge-$t.log" 2>&1
     rm -f "$seeds/$t"/*
     cp "$fresh"/* "$seeds/$t"/ 2>/dev/null || true
     rm -rf "$fresh"
