@@ -6,6 +6,7 @@
 
 #include "platform/graphics.h"
 #include "platform/services.h"
+#include "shell/screen.h"
 
 namespace shell {
 
@@ -37,6 +38,15 @@ bool HasDigit(std::string_view token) {
 }
 
 }  // namespace
+
+std::string Ask(std::string_view question, bool upperCase) {
+  PromptViewport();
+  platform::ClearViewPort();
+  platform::OutText(question);
+  std::string answer;
+  ReadLine(answer, upperCase);
+  return answer;
+}
 
 void ReadLine(std::string& text, bool upperCase) {
   const platform::FillSettingsType saved = platform::GetFillSettings();

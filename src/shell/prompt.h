@@ -3,10 +3,15 @@
 // Questions on the prompt line: the line editor and the number reader.
 
 #include <string>
+#include <string_view>
 
 namespace shell {
 
 inline constexpr std::size_t kMaxText = 255;
+
+// Asks on the prompt line: selects and clears it, writes the question and
+// returns the typed answer.
+std::string Ask(std::string_view question, bool upperCase);
 
 // Lets the user type a line behind the prompt just written, until Enter.
 void ReadLine(std::string& text, bool upperCase);

@@ -74,10 +74,6 @@ Flat Rotate(const Vec3& p, const Rotation& r) {
   return q;
 }
 
-}  // namespace
-
-namespace {
-
 // The fan sum of ProjectedArea; with `anyArea` it stops at the first
 // triangle that makes the sum positive, since later ones only add to it.
 float FanArea(int n, const Vec3* poly, const Rotation& rot, bool anyArea) {

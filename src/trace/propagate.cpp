@@ -22,17 +22,13 @@ namespace {
 // (89.9994 degrees).
 constexpr double kGrazing = 1e-5;
 
+std::int64_t hitsLeft = kMaxHits;
+
 }  // namespace
 
 Polygon3 EntryPolygon{};
 std::int16_t EntryCorners = 0;
 std::int16_t CurrentEntry = 0;
-
-namespace {
-
-std::int64_t hitsLeft = kMaxHits;
-
-}  // namespace
 
 int MergeCoincidentCorners(const Vec3* src, int count, Vec3* dst) {
   int kept = 0;

@@ -16,11 +16,7 @@ namespace trace {
 float RefractiveIndex = 0.0f;
 
 void RaytraceCommand() {
-  shell::PromptViewport();
-  platform::ClearViewPort();
-  platform::OutText("Enter Refractive Index -> ");
-  std::string line;
-  shell::ReadLine(line, false);
+  std::string line = shell::Ask("Enter Refractive Index -> ", false);
   RefractiveIndex = shell::ParseNumber(line);
   if (!(RefractiveIndex > 1.0f)) return;
 

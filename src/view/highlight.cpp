@@ -51,11 +51,7 @@ bool ParseFacetNumber(const std::string& text, long& n) {
 }
 
 void HighlightFacet() {
-  shell::PromptViewport();
-  platform::ClearViewPort();
-  platform::OutText("Enter facet # to highlight -> ");
-  std::string line;
-  shell::ReadLine(line, false);
+  const std::string line = shell::Ask("Enter facet # to highlight -> ", false);
 
   long n = 0;
   if (!ParseFacetNumber(line, n)) n = 0;

@@ -43,14 +43,10 @@ bool ParseViewEntry(std::string line, float& angle, float& index) {
 }
 
 void EnterView(bool mustEnter) {
-  shell::PromptViewport();
   float angle = 0.0f;
   float index = 0.0f;
   for (;;) {
-    platform::ClearViewPort();
-    platform::OutText("Enter C/P, Angle, Index of view -> ");
-    std::string line;
-    shell::ReadLine(line, true);
+    std::string line = shell::Ask("Enter C/P, Angle, Index of view -> ", true);
     shell::TrimLeading(line);
     if (line.empty()) {
       if (!mustEnter) {
@@ -61,6 +57,10 @@ void EnterView(bool mustEnter) {
     }
     if (ParseViewEntry(line, angle, index)) break;
   }
+  ShowView(angle, index);
+}
+
+void ShowView(float angle, float index) {
   ViewAngle = angle;
   ViewIndex = index;
   SetView(ViewIndex, ViewAngle);

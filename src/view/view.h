@@ -25,6 +25,8 @@ extern float ViewCosTilt;
 bool ParseViewEntry(std::string line, float& angle, float& index);
 
 void EnterView(bool mustEnter);
+// Makes an accepted view the current one and draws its outline afresh.
+void ShowView(float angle, float index);
 void SetView(float index, float angle);
 bool FacetVisible(int facet);
 // Screen point of a stone point in drawing-area coordinates.

@@ -261,13 +261,8 @@ Picture RenderView(const Job& job, const std::string& viewText) {
   picture.view = viewText;
   float angle = 0.0f, index = 0.0f;
   CheckView(viewText, angle, index);
-  view::ViewAngle = angle;
-  view::ViewIndex = index;
-  view::SetView(view::ViewIndex, view::ViewAngle);
-  shell::DrawingViewport();
-  platform::ClearViewPort();
+  view::ShowView(angle, index);
   picture.outline = OutlineLines();
-  view::DrawOutline();
   picture.angle = view::ViewAngle;
   picture.index = view::ViewIndex;
 
