@@ -229,7 +229,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--lighting,--light", o.lighting, "the pictures' lighting: iso (default), cos or zones");
   app.add_option("--material", o.material, "trace every design at this material's index (or this index)");
   app.add_option("--tilts", o.tilts, "tilts the figures are averaged over (default -30:30:10, 4 axes)");
-  app.add_option("--head-shadow", o.headShadow, "head-shadow angle in degrees (default 10)")->check(kFinite)->check(CLI::Range(0.0, 89.0));
+  app.add_option("--head-shadow", o.headShadow, "head-shadow angle in degrees (default 10)")->check(kFinite)->check(kHeadShadow);
   app.add_option("--threshold", o.threshold, "the light model's split threshold (see --light --help)")->type_name("SHARE");
   app.add_option("--depth", o.depth, "internal hits a path is followed for (see --light --help)")->type_name("N");
   app.add_option("--columns", o.columns, "designs per row of the sheet (default 3)")->check(CLI::Range(1, 20));
