@@ -21,9 +21,11 @@ std::string StoppingFault(double threshold, int depth) {
   return {};
 }
 
+std::string HeadShadowRange() { return "0 to below " + Short(kHeadShadowBelowDegrees) + " degrees"; }
+
 std::string HeadShadowFault(double degrees) {
   if (degrees >= 0 && degrees < kHeadShadowBelowDegrees) return {};
-  return "give an angle from 0 to below " + Short(kHeadShadowBelowDegrees) + " degrees";
+  return "give an angle from " + HeadShadowRange();
 }
 
 std::string BudgetRefusal(const Options& o) {

@@ -23,6 +23,8 @@ std::string StoppingFault(double threshold, int depth);
 // zones picture without its second zone. Every program takes 0 to below this.
 inline constexpr double kHeadShadowBelowDegrees = 45.0;
 
+// "0 to below 45 degrees", as help texts give the range.
+std::string HeadShadowRange();
 // Why a head-shadow angle cannot be used; empty when it can.
 std::string HeadShadowFault(double degrees);
 

@@ -19,7 +19,8 @@ inline const CLI::Validator kFinite([](std::string& text) { return core::NotFini
 
 // The head-shadow angle every mode and program takes (light::HeadShadowFault).
 inline const CLI::Validator kHeadShadow(
-    [](std::string& text) { return core::NumberFault(text, light::HeadShadowFault); }, "", "head shadow");
+    [](std::string& text) { return core::NumberFault(text, light::HeadShadowFault); }, light::HeadShadowRange(),
+    "head shadow");
 
 inline void Conventions(CLI::App& app) {
   app.set_version_flag("--version", std::string("facetlight-render ") + FACETLIGHT_VERSION,
