@@ -25,7 +25,8 @@
 #include "design/mesh.h"
 #include "design/proportions.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "light/named_figures.h"
+#include "models/models.h"
 #include "light/settings.h"
 #include "light/tilt.h"
 #include "material/material.h"
@@ -267,8 +268,10 @@ int CatalogueMain(int argc, const char* const* argv, std::ostream& out, std::ost
   if (const std::string fault = light::StoppingFault(o.threshold, o.depth); !fault.empty()) {
     return fail(fault, core::kExitUsage);
   }
-  const light::LightModel* model = light::FindLightModel(o.lighting);
-  if (!model) return fail("--lighting " + o.lighting + ": " + light::LightModelNames(), core::kExitUsage);
+  const models::Model* model = models::Find(o.lighting);
+  if (!model || !models::ShowsPatches(*model)) {
+    return fail("--lighting " + o.lighting + ": " + models::Names(models::ShowsPatches), core::kExitUsage);
+  }
   double given = 0;
   if (!o.material.empty()) {
     const std::optional<material::Medium> medium = material::ParseMedium(o.material);
