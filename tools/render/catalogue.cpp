@@ -219,14 +219,18 @@ namespace {
 
 const char* const kCatalogueDescription =
     "Every design of a folder at a glance: a contact sheet and a table of proportions and figures.\n"
-    "  facetlight-render --catalogue FOLDER [--png SHEET.png] [--csv FILE] [--json FILE]\n"
+    "  facetlight-render --catalogue FOLDER [--png SHEET.png] [--csv FILE] [--json]\n"
     "                    [--lighting iso|cos|zones] [--material NAME | INDEX] [--tilts A1:A2:STEP]";
 
 void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--catalogue", o.folder, "the folder of designs (.asc, .gem, .XYZ)")->required();
   app.add_option("--png", o.png, "the contact sheet")->type_name("FILE");
   app.add_option("--csv", o.csv, "the table as CSV")->type_name("FILE");
-  app.add_option("--json", o.json, "the table as JSON")->type_name("FILE");
+  // --json means one thing in every mode: the report as JSON on the standard
+  // output. The catalogue's older form, --json FILE, still writes FILE.
+  app.add_option("--json", o.json, "print the table as JSON (as in every mode; --json FILE, deprecated, writes FILE)")
+      ->expected(0, 1)
+      ->type_name("");
   app.add_option("--lighting,--light", o.lighting, "the pictures' lighting: iso (default), cos or zones");
   app.add_option("--material", o.material, "trace every design at this material's index (or this index)");
   app.add_option("--tilts", o.tilts, "tilts the figures are averaged over (default -30:30:10, 4 axes)");
@@ -262,6 +266,12 @@ int CatalogueMain(int argc, const char* const* argv, std::ostream& out, std::ost
     err << "facetlight-render: " << message << "\n";
     return code;
   };
+  if (app.count("--json") > 0 && (o.json.empty() || o.json == core::kStandardOutput)) {
+    o.json = core::kStandardOutput;
+  } else if (!o.json.empty()) {
+    err << "facetlight-render: --json " << o.json << ": a file after --json is deprecated; --json alone prints the "
+        << "table as JSON, as in every mode (give --json > " << o.json << "); " << o.json << " is written this time\n";
+  }
   if (o.png.empty() && o.csv.empty() && o.json.empty() && o.meshes.empty()) {
     return fail("--catalogue: give --png, --csv, --json or --meshes", core::kExitUsage);
   }
