@@ -62,6 +62,7 @@ void TiltCurve(benchmark::State& state, double from, double to) {
     benchmark::DoNotOptimize(c);
   }
   state.counters["poses"] = static_cast<double>(c.poses.size());
+  state.counters["traced"] = static_cast<double>(c.traced);
   state.counters["beams_per_pose"] = static_cast<double>(c.mean.beams) / static_cast<double>(c.poses.size());
 }
 

@@ -24,7 +24,7 @@ INCLUDE_ROOTS = ("src", "tools", "apps")
 LIBRARIES = {
     "SDL": re.compile(r"^SDL[^/]*\.h$|^SDL2/"),
     "ImGui": re.compile(r"^imgui"),
-    "Cairo": re.compile(r"^cairo"),
+    "Cairo": re.compile(r"^cairo|^fontconfig/"),
     "oneTBB": re.compile(r"^(tbb|oneapi)/"),
     "nlohmann-json": re.compile(r"^nlohmann/"),
     "CLI11": re.compile(r"^CLI/"),

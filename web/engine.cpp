@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "color/spots.h"
+#include "light/settings.h"
 #include "material/material.h"
 #include "studio/design_file.h"
 #include "studio/scene.h"
@@ -82,8 +83,8 @@ studio::Shading ReadShading(const val& s, std::string& error) {
   }
   if (!s["headShadow"].isUndefined()) {
     const double h = s["headShadow"].as<double>();
-    if (!(h >= 0.0) || !(h < 45.0)) {
-      error = "the head shadow is an angle from 0 to below 45 degrees";
+    if (const std::string fault = light::HeadShadowFault(h); !fault.empty()) {
+      error = "head shadow: " + fault;
       return shading;
     }
     shading.headShadow = h;

@@ -11,6 +11,7 @@
 
 #include "color/plot.h"
 #include "color/spots.h"
+#include "light/settings.h"
 #include "material/material.h"
 #include "studio/curve_axes.h"
 #include "studio/export.h"
@@ -672,7 +673,8 @@ void StudioWindow::LightPanel() {
     studio_.SetRefractiveIndex(n);
   }
   double h = s.headShadow;
-  const double hlo = 0.0, hhi = 45.0;
+  // The slider keeps to its format's tenths: its top is the last one the model takes.
+  const double hlo = 0.0, hhi = light::kHeadShadowBelowDegrees - 0.1;
   if (ImGui::SliderScalar("head shadow", ImGuiDataType_Double, &h, &hlo, &hhi, "%.1f deg")) {
     studio_.SetHeadShadow(h);
   }

@@ -27,4 +27,14 @@ inline std::string NotFinite(const std::string& text) {
   return end != text.c_str() && !std::isfinite(value) ? "a finite number is needed, not " + text : "";
 }
 
+// Why a number given on the command line is refused by a rule that names
+// the fault of a value ("" when the value is taken): "" too for a text that
+// is not a number, which the option's own type refuses.
+template <class Rule>
+std::string NumberFault(const std::string& text, Rule rule) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' ? rule(value) : "";
+}
+
 }  // namespace core

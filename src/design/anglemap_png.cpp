@@ -1,8 +1,6 @@
 // The angle map as a picture: the figure in colour, contour lines at ten
 // even steps between its least and its most, the best cell marked.
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "design/optimise.h"
+#include "paint/canvas.h"
 
 namespace design {
 
@@ -61,10 +60,9 @@ bool WriteAngleMapPng(const AngleMap& map, const std::string& path, const std::s
     }
   }
   const double span = most > least ? most - least : 1.0;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  paint::Canvas canvas = paint::Canvas::Image(width, height, false);
+  canvas.Colour(1, 1, 1);
+  canvas.Paint();
   // Cell (ix, iy) is centred at (px(ix), py(iy)); y grows upwards.
   auto px = [&](double ix) { return left + (ix + 0.5) * cell; };
   auto py = [&](double iy) { return top + plot - (iy + 0.5) * cell; };
@@ -73,17 +71,17 @@ bool WriteAngleMapPng(const AngleMap& map, const std::string& path, const std::s
       double v = map.At(ix, iy);
       if (std::isfinite(v)) {
         Rgb c = Ramp((v - least) / span);
-        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        canvas.Colour(c.r, c.g, c.b);
       } else {
-        cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);  // the cut is not valid here
+        canvas.Colour(0.75, 0.75, 0.75);  // the cut is not valid here
       }
-      cairo_rectangle(cr, left + ix * cell, top + plot - (iy + 1) * cell, cell, cell);
-      cairo_fill(cr);
+      canvas.Rectangle(left + ix * cell, top + plot - (iy + 1) * cell, cell, cell);
+      canvas.Fill();
     }
   }
   // Contours by marching squares between cell centres.
-  cairo_set_line_width(cr, 1.0);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
+  canvas.LineWidth(1.0);
+  canvas.Colour(0, 0, 0, 0.7);
   for (int level = 1; level < 10; ++level) {
     const double c = least + span * level / 10.0;
     for (int iy = 0; iy + 1 < n; ++iy) {
@@ -103,84 +101,78 @@ bool WriteAngleMapPng(const AngleMap& map, const std::string& path, const std::s
           }
         }
         for (int h = 0; h + 1 < hits; h += 2) {
-          cairo_move_to(cr, px(hx[h]), py(hy[h]));
-          cairo_line_to(cr, px(hx[h + 1]), py(hy[h + 1]));
+          canvas.MoveTo(px(hx[h]), py(hy[h]));
+          canvas.LineTo(px(hx[h + 1]), py(hy[h + 1]));
         }
       }
     }
-    cairo_stroke(cr);
+    canvas.Stroke();
   }
   if (bestX >= 0) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 2.0);
+    canvas.Colour(1, 1, 1);
+    canvas.LineWidth(2.0);
     const double bx = px(bestX), by = py(bestY), r = std::max(4, cell / 2 + 2);
-    cairo_move_to(cr, bx - r, by);
-    cairo_line_to(cr, bx + r, by);
-    cairo_move_to(cr, bx, by - r);
-    cairo_line_to(cr, bx, by + r);
-    cairo_stroke(cr);
+    canvas.MoveTo(bx - r, by);
+    canvas.LineTo(bx + r, by);
+    canvas.MoveTo(bx, by - r);
+    canvas.LineTo(bx, by + r);
+    canvas.Stroke();
   }
   // Frame, ticks at the ends and the middle, labels.
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, left + 0.5, top + 0.5, plot, plot);
-  cairo_stroke(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 12);
+  canvas.Colour(0, 0, 0);
+  canvas.LineWidth(1.0);
+  canvas.Rectangle(left + 0.5, top + 0.5, plot, plot);
+  canvas.Stroke();
+  canvas.Font(12);
   for (int k = 0; k < 3; ++k) {
     const int i = k * (n - 1) / 2;
     std::string xt = Fixed(map.XAt(i), 1), yt = Fixed(map.YAt(i), 1);
-    cairo_move_to(cr, px(i) - 12, top + plot + 16);
-    cairo_show_text(cr, xt.c_str());
-    cairo_move_to(cr, left - 40, py(i) + 4);
-    cairo_show_text(cr, yt.c_str());
+    canvas.MoveTo(px(i) - 12, top + plot + 16);
+    canvas.TextHere(xt);
+    canvas.MoveTo(left - 40, py(i) + 4);
+    canvas.TextHere(yt);
   }
-  cairo_move_to(cr, left, top + plot + 36);
-  cairo_show_text(cr, xLabel.c_str());
+  canvas.MoveTo(left, top + plot + 36);
+  canvas.TextHere(xLabel);
   std::string range = "figure " + Fixed(least, 4) + " to " + Fixed(most, 4) + "; contours every tenth; + best";
-  cairo_move_to(cr, left, top + plot + 52);
-  cairo_show_text(cr, range.c_str());
-  cairo_save(cr);
-  cairo_move_to(cr, 16, top + plot);
-  cairo_rotate(cr, -M_PI / 2);
-  cairo_show_text(cr, yLabel.c_str());
-  cairo_restore(cr);
+  canvas.MoveTo(left, top + plot + 52);
+  canvas.TextHere(range);
+  canvas.Save();
+  canvas.MoveTo(16, top + plot);
+  canvas.Rotate(-M_PI / 2);
+  canvas.TextHere(yLabel);
+  canvas.Restore();
   // The colour scale: the ramp from the least to the most, ticked at round
   // steps, with the contour levels marked on it.
   const double sx = left + plot + 22, sw = 18;
   for (int k = 0; k < plot; ++k) {
     const Rgb c = Ramp((k + 0.5) / plot);
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_rectangle(cr, sx, top + plot - k - 1, sw, 1);
-    cairo_fill(cr);
+    canvas.Colour(c.r, c.g, c.b);
+    canvas.Rectangle(sx, top + plot - k - 1, sw, 1);
+    canvas.Fill();
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_rectangle(cr, sx + 0.5, top + 0.5, sw, plot);
-  cairo_stroke(cr);
+  canvas.Colour(0, 0, 0);
+  canvas.Rectangle(sx + 0.5, top + 0.5, sw, plot);
+  canvas.Stroke();
   if (most > least) {
     const color::Ticks ticks = color::TicksInside(least, most, 6);
-    cairo_set_font_size(cr, 11);
+    canvas.FontSize(11);
     for (double v : ticks.values) {
       const double y = top + plot - (v - least) / span * plot;
-      cairo_move_to(cr, sx + sw, y);
-      cairo_line_to(cr, sx + sw + 4, y);
-      cairo_stroke(cr);
-      cairo_move_to(cr, sx + sw + 7, y + 4);
-      cairo_show_text(cr, color::TickLabel(v, ticks.step).c_str());
+      canvas.MoveTo(sx + sw, y);
+      canvas.LineTo(sx + sw + 4, y);
+      canvas.Stroke();
+      canvas.MoveTo(sx + sw + 7, y + 4);
+      canvas.TextHere(color::TickLabel(v, ticks.step));
     }
   }
   // The title in bold at a readable size, broken at a space onto a second
-  // line when it is too wide; only what still does not fit shrinks. Cairo
-  // draws no text at all after one that is not UTF-8.
+  // line when it is too wide; only what still does not fit shrinks. It is
+  // broken as it is shown, mended where it is not UTF-8.
   const std::string shown = core::ValidUtf8(title);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 16);
+  canvas.Font(16, true);
   const double room = width - 16;
-  auto wide = [&](const std::string& s) {
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    return e.x_advance;
-  };
+  auto wide = [&](const std::string& s) { return canvas.Advance(s); };
   std::string first = shown, second;
   if (wide(shown) > room) {
     for (std::size_t at = shown.rfind(' '); at != std::string::npos && at > 0; at = shown.rfind(' ', at - 1)) {
@@ -193,22 +185,14 @@ bool WriteAngleMapPng(const AngleMap& map, const std::string& path, const std::s
   }
   for (const auto& [line, y] : {std::pair{first, 24.0}, std::pair{second, 44.0}}) {
     double size = 16;
-    for (; size > 8 && wide(line) > room; size -= 0.5) cairo_set_font_size(cr, size - 0.5);
-    cairo_move_to(cr, 8, y);
-    cairo_show_text(cr, line.c_str());
-    cairo_set_font_size(cr, 16);
+    for (; size > 8 && wide(line) > room; size -= 0.5) canvas.FontSize(size - 0.5);
+    canvas.MoveTo(8, y);
+    canvas.TextHere(line);
+    canvas.FontSize(16);
   }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
   // Beside and renamed: a full disk or an interruption leaves an older map whole.
   const bool written = core::WriteBesideThenRenameExplained(
-      path,
-      [&](const std::string& to) {
-        const cairo_status_t status = cairo_surface_write_to_png(surface, to.c_str());
-        return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
-      },
-      fault);
-  cairo_surface_destroy(surface);
+      path, [&](const std::string& to) { return canvas.WritePng(to); }, fault);
   return written;
 }
 

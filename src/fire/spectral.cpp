@@ -5,6 +5,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/parallel.h"
 #include "geometry/polygon.h"
 
 namespace fire {
@@ -107,11 +108,11 @@ enum class Side { kLeft, kRight, kBoth };
 
 // Where a polygon lies against the directed line a -> b, by the same test
 // ClipToLeftOf makes (left: cross >= 0).
-Side SideOf(const Polygon2& p, Vec2d a, Vec2d b) {
+Side SideOf(std::span<const Vec2d> p, Vec2d a, Vec2d b) {
   const Vec2d edge = b - a;
   bool left = false, right = false;
-  for (int i = 0; i < p.count; ++i) {
-    if (geometry::Cross(edge, p.points[i] - a) >= 0.0) {
+  for (const Vec2d& c : p) {
+    if (geometry::Cross(edge, c - a) >= 0.0) {
       left = true;
     } else {
       right = true;
@@ -126,51 +127,122 @@ std::vector<double> FraunhoferLines() {
   return {material::kLineG, material::kLineF, material::kLineD, material::kLineC, material::kLineB};
 }
 
-SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame& view,
-                              const material::Material& material, const light::DirectionalLighting& lighting,
-                              const SpectralOptions& options) {
-  const color::SpectralWeights weights(options.wavelengths);
-  const std::size_t nw = options.wavelengths.size();
-  SpectralPicture out;
+namespace {
 
-  light::Options o = options.light;
-  o.directional = &lighting;
-  const auto run = [&](double nm, Collect& sink) {
-    o.refractiveIndex = material.IndexAt(nm);
-    return light::TraceLight(stone, view, o, &sink);
-  };
-
-  // The face starts as the entry facets, dark; each wavelength's lit patches
-  // are then laid on, facet by facet: a piece a patch overlaps splits into
-  // the part inside it, which gains the patch's light, and the parts outside
-  // it, convex each, cut off by the patch's edges in turn. Pieces tile the
-  // face throughout, each with one colour; the dark stays in large pieces.
-  std::vector<std::vector<Piece>> regions(stone.facets.size());
+// One entry facet's part of the picture: pieces and their corners.
+struct Layer {
+  std::vector<Piece> pieces;
   std::vector<Vec2d> points;
-  for (std::size_t e = 0; e < stone.facets.size(); ++e) {
-    const light::Facet& f = stone.facets[e];
-    if (!(geometry::Dot(f.plane.normal, view.toViewer) > 0.0)) continue;
-    Piece p;
-    p.first = static_cast<int>(points.size());
-    for (int v : stone.CornersOf(f)) points.push_back(light::Project(view, stone.vertices[v]));
-    p.count = static_cast<int>(points.size()) - p.first;
-    const std::span<Vec2d> c(points.data() + p.first, static_cast<std::size_t>(p.count));
-    if (geometry::SignedArea(c) < 0.0) std::reverse(c.begin(), c.end());
-    p.box = geometry::Bounds(c);
-    regions[e].push_back(p);
+};
+
+// What laying one wavelength on a run of a layer's pieces made: the pieces
+// that now stand for them, in order, with the area of every sliver left
+// dark, in the order they were found.
+struct Laid {
+  std::vector<Piece> pieces;
+  std::vector<Vec2d> points;
+  std::vector<double> slivers;
+};
+
+// A wavelength's lit patches on one facet, in the order they are laid on
+// (by their left edges), and a grid of cells over them, each listing the
+// patches whose boxes meet it, so that a piece meets only the patches near it.
+class Lit {
+ public:
+  void Clear() { patches_.clear(); }
+  void Add(const Piece* q) { patches_.push_back(q); }
+  bool Empty() const { return patches_.empty(); }
+
+  void Index() {
+    std::sort(patches_.begin(), patches_.end(),
+              [](const Piece* a, const Piece* b) { return a->box.low.x < b->box.low.x; });
+    box_ = patches_.front()->box;
+    for (const Piece* q : patches_) {
+      box_.low.x = std::min(box_.low.x, q->box.low.x);
+      box_.low.y = std::min(box_.low.y, q->box.low.y);
+      box_.high.x = std::max(box_.high.x, q->box.high.x);
+      box_.high.y = std::max(box_.high.y, q->box.high.y);
+    }
+    // About one cell a patch, as square as the patches' box allows.
+    const double w = box_.high.x - box_.low.x, h = box_.high.y - box_.low.y;
+    const double n = static_cast<double>(patches_.size());
+    const double side = w > 0.0 && h > 0.0 ? std::sqrt(w * h / n) : 0.0;
+    nx_ = side > 0.0 ? static_cast<int>(std::clamp(std::ceil(w / side), 1.0, n)) : 1;
+    ny_ = side > 0.0 ? static_cast<int>(std::clamp(std::ceil(h / side), 1.0, n)) : 1;
+    sx_ = w > 0.0 ? nx_ / w : 0.0;
+    sy_ = h > 0.0 ? ny_ / h : 0.0;
+    start_.assign(static_cast<std::size_t>(nx_ * ny_) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < patches_.size(); ++i) {
+        const Box2& b = patches_[i]->box;
+        const int x0 = X(b.low.x), x1 = X(b.high.x), y0 = Y(b.low.y), y1 = Y(b.high.y);
+        for (int y = y0; y <= y1; ++y) {
+          for (int x = x0; x <= x1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y * nx_ + x);
+            if (pass == 0) {
+              ++start_[c + 1];
+            } else {
+              items_[static_cast<std::size_t>(fill_[c]++)] = static_cast<int>(i);
+            }
+          }
+        }
+      }
+      if (pass == 0) {
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.assign(static_cast<std::size_t>(start_.back()), 0);
+        fill_.assign(start_.begin(), start_.end() - 1);
+      }
+    }
   }
-  double minArea = 0.0, sliverArea = 0.0;
-  Collect* sinkF = nullptr;
-  Collect* sinkC = nullptr;
-  std::vector<Collect> sinks;
-  sinks.reserve(nw + 2);
+
+  // The patches whose boxes meet `b`, in the order they are laid on.
+  void Near(const Box2& b, std::vector<int>& found) const {
+    found.clear();
+    if (!b.Overlaps(box_)) return;
+    const int x0 = X(b.low.x), x1 = X(b.high.x), y0 = Y(b.low.y), y1 = Y(b.high.y);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const std::size_t c = static_cast<std::size_t>(y * nx_ + x);
+        for (int k = start_[c]; k < start_[c + 1]; ++k) {
+          const int i = items_[static_cast<std::size_t>(k)];
+          if (b.Overlaps(patches_[static_cast<std::size_t>(i)]->box)) found.push_back(i);
+        }
+      }
+    }
+    if (x0 != x1 || y0 != y1) {
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+  }
+  const Piece& operator[](int i) const { return *patches_[static_cast<std::size_t>(i)]; }
+
+ private:
+  // Cells by a monotonic map, so that boxes that meet share a cell.
+  int X(double x) const { return std::clamp(static_cast<int>((x - box_.low.x) * sx_), 0, nx_ - 1); }
+  int Y(double y) const { return std::clamp(static_cast<int>((y - box_.low.y) * sy_), 0, ny_ - 1); }
+
+  std::vector<const Piece*> patches_;
+  Box2 box_;
+  int nx_ = 1, ny_ = 1;
+  double sx_ = 0.0, sy_ = 0.0;
+  std::vector<int> start_, items_, fill_;
+};
+
+// Runs of pieces laid on as one task: small enough to share the work of a
+// face of a few large facets, large enough that a task's cost is the work.
+constexpr std::size_t kRun = 32;
+
+// Lays the patches of `lit` (corners in `patchPoints`, light weighted by
+// `w`) on pieces [begin, end) of `layer`.
+void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& lit,
+           const std::vector<Vec2d>& patchPoints, const color::Xyz& w, double minArea, Laid& out) {
+  std::vector<Vec2d>& points = out.points;
   Polygon2 subject, outside, scratch;
-  std::vector<const Piece*> lit;
   std::vector<Piece> open, rest;
   const auto keep = [&](std::vector<Piece>& into, const Polygon2& poly, const color::Xyz& xyz) {
     const double area = std::abs(geometry::SignedArea(poly.corners()));
     if (poly.count < 3 || !(area > minArea)) {
-      sliverArea += area;
+      out.slivers.push_back(area);
       return;
     }
     Piece n;
@@ -181,102 +253,189 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
     points.insert(points.end(), poly.corners().begin(), poly.corners().end());
     into.push_back(n);
   };
+  std::vector<int> near;
+  std::vector<Side> sides;
+  for (std::size_t i = begin; i < end; ++i) {
+    // The piece's corners move to this run's own list first, so that every
+    // part below refers to one list.
+    Piece r = layer.pieces[i];
+    const std::size_t from0 = static_cast<std::size_t>(r.first);
+    r.first = static_cast<int>(points.size());
+    points.insert(points.end(), layer.points.begin() + static_cast<std::ptrdiff_t>(from0),
+                  layer.points.begin() + static_cast<std::ptrdiff_t>(from0 + static_cast<std::size_t>(r.count)));
+    // The patches of one wavelength do not overlap: a part inside one is
+    // done, the parts outside it go on to the next.
+    open.assign(1, r);
+    lit.Near(r.box, near);
+    for (std::size_t j = 0; j < near.size() && !open.empty(); ++j) {
+      const Piece& q = lit[near[j]];
+      const std::span<const Vec2d> qc = CornersOf(patchPoints, q);
+      const double v = q.value;
+      rest.clear();
+      for (const Piece& part : open) {
+        if (!part.box.Overlaps(q.box)) {
+          rest.push_back(part);
+          continue;
+        }
+        // A part wholly right of one of the patch's edges lies outside it:
+        // it stays whole, and nothing need be cut to find that out. Until
+        // the first cut the part's own sides serve.
+        const std::span<const Vec2d> pc = CornersOf(points, part);
+        sides.clear();
+        bool apart = false;
+        for (std::size_t k = 0; k < qc.size() && !apart; ++k) {
+          sides.push_back(SideOf(pc, qc[k], qc[k + 1 == qc.size() ? 0 : k + 1]));
+          apart = sides.back() == Side::kRight;
+        }
+        if (apart) {
+          rest.push_back(part);
+          continue;
+        }
+        Load(subject, points, part);
+        // Cut by the patch's edges in turn: what lies right of an edge is
+        // outside the patch and keeps the part's light. An edge with the
+        // whole part on one side cuts nothing. The two buffers take
+        // turns, so nothing is copied.
+        const std::size_t restBefore = rest.size(), pointsBefore = points.size(), sliversBefore = out.slivers.size();
+        Polygon2* from = &subject;
+        Polygon2* to = &scratch;
+        bool cut = false;
+        for (std::size_t k = 0; k < qc.size() && from->count > 0; ++k) {
+          const Vec2d a = qc[k], b = qc[k + 1 == qc.size() ? 0 : k + 1];
+          const Side side = cut ? SideOf(from->corners(), a, b) : sides[k];
+          if (side == Side::kLeft) continue;
+          if (side == Side::kRight) {
+            from->count = 0;
+            break;
+          }
+          geometry::ClipToLeftOf(*from, b, a, outside);
+          if (outside.count > 0) keep(rest, outside, part.xyz);
+          geometry::ClipToLeftOf(*from, a, b, *to);
+          std::swap(from, to);
+          cut = true;
+        }
+        if (from->count < 3 || !(std::abs(geometry::SignedArea(from->corners())) > minArea)) {
+          // No real overlap: the part stays whole.
+          rest.resize(restBefore);
+          points.resize(pointsBefore);
+          out.slivers.resize(sliversBefore);
+          rest.push_back(part);
+          continue;
+        }
+        keep(out.pieces, *from, {part.xyz.x + w.x * v, part.xyz.y + w.y * v, part.xyz.z + w.z * v});
+      }
+      std::swap(open, rest);
+    }
+    out.pieces.insert(out.pieces.end(), open.begin(), open.end());
+  }
+}
+
+}  // namespace
+
+SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame& view,
+                              const material::Material& material, const light::DirectionalLighting& lighting,
+                              const SpectralOptions& options) {
+  const color::SpectralWeights weights(options.wavelengths);
+  const std::size_t nw = options.wavelengths.size();
+  SpectralPicture out;
+
+  light::Options o = options.light;
+  o.directional = &lighting;
+  const int threads = o.threads > 0 ? o.threads : core::DefaultConcurrency();
+  const auto run = [&](double nm, Collect& sink) {
+    light::Options at = o;
+    at.refractiveIndex = material.IndexAt(nm);
+    return light::TraceLight(stone, view, at, &sink);
+  };
+
+  // The face starts as the entry facets, dark; each wavelength's lit patches
+  // are then laid on, facet by facet: a piece a patch overlaps splits into
+  // the part inside it, which gains the patch's light, and the parts outside
+  // it, convex each, cut off by the patch's edges in turn. Pieces tile the
+  // face throughout, each with one colour; the dark stays in large pieces.
+  // Every piece is laid on by itself, so runs of them are shared among the
+  // threads and put back in order: the picture is the same on any number.
+  const std::size_t nf = stone.facets.size();
+  std::vector<Layer> regions(nf);
+  for (std::size_t e = 0; e < nf; ++e) {
+    const light::Facet& f = stone.facets[e];
+    if (!(geometry::Dot(f.plane.normal, view.toViewer) > 0.0)) continue;
+    std::vector<Vec2d>& points = regions[e].points;
+    Piece p;
+    for (int v : stone.CornersOf(f)) points.push_back(light::Project(view, stone.vertices[v]));
+    p.count = static_cast<int>(points.size());
+    if (geometry::SignedArea(points) < 0.0) std::reverse(points.begin(), points.end());
+    p.box = geometry::Bounds(points);
+    regions[e].pieces.push_back(p);
+  }
+  double minArea = 0.0, sliverArea = 0.0;
+  Collect* sinkF = nullptr;
+  Collect* sinkC = nullptr;
+  std::vector<Collect> sinks;
+  sinks.reserve(nw + 2);
+  std::vector<Lit> lit(nf);
+  struct Task {
+    std::size_t facet, begin, end;
+  };
+  std::vector<Task> tasks;
+  std::vector<Laid> laid;
   for (std::size_t k = 0; k < nw; ++k) {
     const double nm = options.wavelengths[k];
     const bool line = Near(nm, material::kLineF) || Near(nm, material::kLineC);
-    sinks.emplace_back(stone.facets.size(), true, line);
+    sinks.emplace_back(nf, true, line);
     Collect& sink = sinks.back();
     out.figures.perWavelength.push_back(run(nm, sink));
     if (k == 0) minArea = o.sliverShare * out.figures.perWavelength[0].projectedArea;
     if (Near(nm, material::kLineF)) sinkF = &sink;
     if (Near(nm, material::kLineC)) sinkC = &sink;
     const color::Xyz w = weights.WeightOf(static_cast<int>(k));
-    for (std::size_t e = 0; e < regions.size(); ++e) {
-      // This wavelength's lit patches on the facet, by their left edges.
-      lit.clear();
-      double widest = 0.0;
+    tasks.clear();
+    for (std::size_t e = 0; e < nf; ++e) {
+      Lit& l = lit[e];
+      l.Clear();
       for (const Piece& q : sink.byFacet_[e]) {
-        if (!(q.value > 0.0)) continue;
-        lit.push_back(&q);
-        widest = std::max(widest, q.box.high.x - q.box.low.x);
+        if (q.value > 0.0) l.Add(&q);
       }
-      if (lit.empty()) continue;
-      std::sort(lit.begin(), lit.end(), [](const Piece* a, const Piece* b) { return a->box.low.x < b->box.low.x; });
-      const auto leftOf = [](const Piece* q, double x) { return q->box.low.x < x; };
-      std::vector<Piece> next;
-      next.reserve(regions[e].size() * 2);
-      for (const Piece& r : regions[e]) {
-        // The patches of one wavelength do not overlap: a part inside one is
-        // done, the parts outside it go on to the next.
-        open.assign(1, r);
-        auto it = std::lower_bound(lit.begin(), lit.end(), r.box.low.x - widest, leftOf);
-        for (; it != lit.end() && (*it)->box.low.x <= r.box.high.x && !open.empty(); ++it) {
-          const Piece& q = **it;
-          if (!r.box.Overlaps(q.box)) continue;
-          const std::span<const Vec2d> qc = CornersOf(sink.points_, q);
-          const double v = q.value;
-          rest.clear();
-          for (const Piece& part : open) {
-            if (!part.box.Overlaps(q.box)) {
-              rest.push_back(part);
-              continue;
-            }
-            Load(subject, points, part);
-            // Cut by the patch's edges in turn: what lies right of an edge is
-            // outside the patch and keeps the part's light. An edge with the
-            // whole part on one side cuts nothing. The two buffers take
-            // turns, so nothing is copied.
-            const std::size_t restBefore = rest.size(), pointsBefore = points.size();
-            const double sliversBefore = sliverArea;
-            Polygon2* from = &subject;
-            Polygon2* to = &scratch;
-            for (std::size_t i = 0; i < qc.size() && from->count > 0; ++i) {
-              const Vec2d a = qc[i], b = qc[(i + 1) % qc.size()];
-              const Side side = SideOf(*from, a, b);
-              if (side == Side::kLeft) continue;
-              if (side == Side::kRight) {
-                from->count = 0;
-                break;
-              }
-              geometry::ClipToLeftOf(*from, b, a, outside);
-              if (outside.count > 0) keep(rest, outside, part.xyz);
-              geometry::ClipToLeftOf(*from, a, b, *to);
-              std::swap(from, to);
-            }
-            if (from->count < 3 || !(std::abs(geometry::SignedArea(from->corners())) > minArea)) {
-              // No real overlap: the part stays whole.
-              rest.resize(restBefore);
-              points.resize(pointsBefore);
-              sliverArea = sliversBefore;
-              rest.push_back(part);
-              continue;
-            }
-            keep(next, *from, {part.xyz.x + w.x * v, part.xyz.y + w.y * v, part.xyz.z + w.z * v});
-          }
-          std::swap(open, rest);
+      if (l.Empty()) continue;
+      l.Index();
+      const std::size_t n = regions[e].pieces.size();
+      for (std::size_t b = 0; b < n; b += kRun) tasks.push_back({e, b, std::min(n, b + kRun)});
+    }
+    laid.assign(tasks.size(), Laid{});
+    core::ForEach(threads, 0, static_cast<int>(tasks.size()), [&](int t) {
+      const Task& task = tasks[static_cast<std::size_t>(t)];
+      LayOn(regions[task.facet], task.begin, task.end, lit[task.facet], sink.points_, w, minArea,
+            laid[static_cast<std::size_t>(t)]);
+    });
+    // The runs' pieces, in order, become their facets' layers; only the
+    // corners of pieces that tile the face are kept, or the cut pieces'
+    // corners would pile up with every wavelength.
+    std::int64_t pieceCount = 0;
+    for (std::size_t t = 0; t < tasks.size();) {
+      const std::size_t e = tasks[t].facet;
+      Layer next;
+      std::size_t pieces = 0, corners = 0;
+      std::size_t u = t;
+      for (; u < tasks.size() && tasks[u].facet == e; ++u) {
+        pieces += laid[u].pieces.size();
+        for (const Piece& r : laid[u].pieces) corners += static_cast<std::size_t>(r.count);
+      }
+      next.pieces.reserve(pieces);
+      next.points.reserve(corners);
+      for (; t < u; ++t) {
+        const Laid& l = laid[t];
+        for (double a : l.slivers) sliverArea += a;
+        for (Piece r : l.pieces) {
+          const auto c = l.points.begin() + r.first;
+          r.first = static_cast<int>(next.points.size());
+          next.points.insert(next.points.end(), c, c + r.count);
+          next.pieces.push_back(r);
         }
-        next.insert(next.end(), open.begin(), open.end());
       }
       regions[e] = std::move(next);
     }
-    // Only the pieces that tile the face now keep their corners: the cut
-    // pieces' corners would otherwise pile up with every wavelength.
-    std::vector<Vec2d> live;
-    std::size_t corners = 0;
-    std::int64_t pieceCount = 0;
-    for (const auto& pieces : regions) {
-      for (const Piece& r : pieces) corners += static_cast<std::size_t>(r.count);
-      pieceCount += static_cast<std::int64_t>(pieces.size());
-    }
-    live.reserve(corners);
-    for (auto& pieces : regions) {
-      for (Piece& r : pieces) {
-        const int first = static_cast<int>(live.size());
-        live.insert(live.end(), points.begin() + r.first, points.begin() + r.first + r.count);
-        r.first = first;
-      }
-    }
-    points.swap(live);
+    for (const Layer& l : regions) pieceCount += static_cast<std::int64_t>(l.pieces.size());
+    laid.clear();
     sink.points_.clear();
     sink.points_.shrink_to_fit();
     sink.byFacet_.clear();
@@ -302,21 +461,35 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
   const double total = out.figures.perWavelength.empty() ? 0.0 : out.figures.perWavelength[0].projectedArea;
   out.projectedArea = total;
   const color::Xyz white = weights.White();
+  // Each piece's area and chroma on the threads, facet by facet; the sums
+  // in the pieces' order.
+  std::vector<std::size_t> firstRegion(nf + 1, 0);
+  for (std::size_t e = 0; e < nf; ++e) firstRegion[e + 1] = firstRegion[e] + regions[e].pieces.size();
+  const std::size_t count = firstRegion[nf];
+  std::vector<double> areas(count), chromas(count);
+  if (options.keepRegions) out.regions.resize(count);
+  core::ForEach(threads, 0, static_cast<int>(nf), [&](int f) {
+    const std::size_t e = static_cast<std::size_t>(f);
+    const Layer& layer = regions[e];
+    for (std::size_t i = 0; i < layer.pieces.size(); ++i) {
+      const Piece& r = layer.pieces[i];
+      const std::size_t j = firstRegion[e] + i;
+      const auto c = CornersOf(layer.points, r);
+      areas[j] = std::abs(geometry::SignedArea(c));
+      chromas[j] = color::Chroma(color::LabFromXyz(r.xyz, white));
+      if (options.keepRegions) out.regions[j] = {static_cast<int>(e), {c.begin(), c.end()}, r.xyz, chromas[j]};
+    }
+  });
   double chromaArea = 0.0, fireArea = 0.0, luminanceArea = 0.0;
-  for (std::size_t e = 0; e < regions.size(); ++e) {
-    for (const Piece& r : regions[e]) {
-      const double a = std::abs(geometry::SignedArea(CornersOf(points, r)));
-      const double chroma = color::Chroma(color::LabFromXyz(r.xyz, white));
-      chromaArea += chroma * a;
-      luminanceArea += r.xyz.y * a;
-      if (chroma > options.fireChroma) fireArea += a;
-      ++out.figures.regions;
-      if (options.keepRegions) {
-        const auto c = CornersOf(points, r);
-        out.regions.push_back({static_cast<int>(e), {c.begin(), c.end()}, r.xyz, chroma});
-      }
+  for (std::size_t e = 0; e < nf; ++e) {
+    for (std::size_t i = 0; i < regions[e].pieces.size(); ++i) {
+      const std::size_t j = firstRegion[e] + i;
+      chromaArea += chromas[j] * areas[j];
+      luminanceArea += regions[e].pieces[i].xyz.y * areas[j];
+      if (chromas[j] > options.fireChroma) fireArea += areas[j];
     }
   }
+  out.figures.regions = static_cast<std::int64_t>(count);
 
   double angleSum = 0.0, weightSum = 0.0;
   const Vec3d V = view.toViewer;

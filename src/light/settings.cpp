@@ -21,6 +21,13 @@ std::string StoppingFault(double threshold, int depth) {
   return {};
 }
 
+std::string HeadShadowRange() { return "0 to below " + Short(kHeadShadowBelowDegrees) + " degrees"; }
+
+std::string HeadShadowFault(double degrees) {
+  if (degrees >= 0 && degrees < kHeadShadowBelowDegrees) return {};
+  return "give an angle from " + HeadShadowRange();
+}
+
 std::string BudgetRefusal(const Options& o) {
   return "the trace ran out of its budget of " + std::to_string(o.beamBudget) + " beams at --threshold " +
          Short(o.weightThreshold) + " and would have given figures short by the light it could not follow: give a " +

@@ -18,6 +18,16 @@ inline constexpr double kUnresolvedWarning = 0.002;
 // they can.
 std::string StoppingFault(double threshold, int depth);
 
+// The head shadow is the viewer's own head: a cone about V inside the near
+// zone (up to 45 degrees), which a wider cone would leave empty and the
+// zones picture without its second zone. Every program takes 0 to below this.
+inline constexpr double kHeadShadowBelowDegrees = 45.0;
+
+// "0 to below 45 degrees", as help texts give the range.
+std::string HeadShadowRange();
+// Why a head-shadow angle cannot be used; empty when it can.
+std::string HeadShadowFault(double degrees);
+
 // For a trace that ran out of its beam budget: what happened and what to
 // change.
 std::string BudgetRefusal(const Options& options);

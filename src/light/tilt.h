@@ -36,10 +36,28 @@ struct TiltCurve {
   std::vector<Pose> poses;
   std::vector<Figures> figures;  // one per pose
   Figures mean;                  // over the poses (see MeanFigures)
+  int traced = 0;                // poses traced; the others were a symmetry's images of them
 };
 
-// Traces every pose, in parallel; `progress` (may be empty) is called with
-// the number of poses done so far, one call at a time, from any thread.
+// The turns and mirrors about the crown axis (z) that take the stone onto
+// itself, to the precision of its stored corners: turns by multiples of
+// 360 / order degrees and, when mirrored, mirrors in the vertical planes at
+// mirrorDegrees + k 180 / order from +x.
+struct AxisSymmetry {
+  int order = 1;
+  bool mirrored = false;
+  double mirrorDegrees = 0.0;
+};
+AxisSymmetry SymmetryOf(const Stone& stone);
+
+// For each pose, the first pose (itself when none) that the symmetry takes
+// its view direction to: the figures depend on nothing else of the view.
+std::vector<int> FirstAlike(const std::vector<Pose>& poses, const AxisSymmetry& symmetry);
+
+// Traces every pose, in parallel, each that is a symmetry's image of an
+// earlier one once: it takes that pose's figures (and counts). `progress`
+// (may be empty) is called with the number of poses done so far, one call
+// at a time, from any thread.
 TiltCurve TraceTiltCurve(const Stone& stone, const TiltPlan& plan, const Options& options,
                          const std::function<void(int done, int total)>& progress = {});
 

@@ -20,6 +20,7 @@
 #include "light/fresnel.h"
 #include "core/parallel.h"
 #include "light/model.h"
+#include "light/planes.h"
 
 namespace light {
 
@@ -112,26 +113,7 @@ class Tracer {
     cosNear_ = std::cos(45.0 * kDegree);
     landings_.assign(stone.facets.size() * kLandings, Landing{});
     landingNext_.assign(stone.facets.size(), 0);
-    rayLandings_.assign(stone.facets.size() * kLandings, Landing{});
-    rayLandingNext_.assign(stone.facets.size(), 0);
-    edgeNormal_.assign(stone.corners.size(), Vec3d{});
-    edgeOffset_.assign(stone.corners.size(), 0.0);
-    double size = 0.0;
-    for (const Vec3d& v : stone.vertices) size = std::max(size, geometry::Length(v));
-    edgeSlack_ = 1e-12 * size;
-    for (const Facet& f : stone.facets) {
-      for (int k = 0; k < f.cornerCount; ++k) {
-        const std::size_t c = static_cast<std::size_t>(f.firstCorner + k);
-        const Vec3d a = stone.vertices[static_cast<std::size_t>(stone.corners[c])];
-        const Vec3d b = stone.vertices[static_cast<std::size_t>(
-            stone.corners[static_cast<std::size_t>(f.firstCorner + (k + 1) % f.cornerCount)])];
-        const Vec3d e = geometry::Cross(f.plane.normal, b - a);
-        const double len = geometry::Length(e);
-        if (!(len > 0.0)) continue;
-        edgeNormal_[c] = (1.0 / len) * e;
-        edgeOffset_[c] = geometry::Dot(edgeNormal_[c], a);
-      }
-    }
+    std::vector<Plane> planes;
     for (const Facet& f : stone.facets) {
       nx_.push_back(f.plane.normal.x);
       ny_.push_back(f.plane.normal.y);
@@ -141,16 +123,16 @@ class Tracer {
       cz_.push_back(f.centre.z);
       radius_.push_back(f.radius);
       offset_.push_back(f.plane.offset);
-      ahead_.push_back(0.0);
+      planes.push_back(f.plane);
     }
+    planes_ = PlaneTable(planes);
   }
 
   // The light that enters through facet e, traced whole: its sums and
   // counts start from nothing, and so do the guesses of where beams land
   // (they set the order the parts of a beam are told to a sink in), so an
   // entry's light does not depend on which entries this tracer traced
-  // before, and the figures are the same on any number of threads. A
-  // chain's ray finds the same facet from any guess; its guesses are kept.
+  // before, and the figures are the same on any number of threads.
   void TraceEntry(std::size_t e, double total) {
     sums_ = Sums{};
     figures_ = Figures{};
@@ -536,98 +518,16 @@ class Tracer {
   }
 
   // The facet a ray from p (on facet `from`) along d leaves the stone's
-  // inside through, and how far along: a walk across edges from where the
-  // last ray from the same facet in a like direction went, since a ray
-  // meeting a facet's plane outside it lies beyond one of its edges; all
-  // facets are tried when the walk fails. -1 when none is ahead.
+  // inside through, and how far along. The stone is convex, so that is the
+  // plane ahead the ray meets first; trying every plane side by side costs
+  // less than walking across edges from a guess (which is right for under a
+  // fifth of the hits). -1 when none is ahead.
   int RayExit(Vec3d p, Vec3d d, int from, double& distance) {
-    const std::size_t nf = stone_.facets.size();
-    Landing* ring = from >= 0 ? &rayLandings_[static_cast<std::size_t>(from) * kLandings] : nullptr;
-    int at = ring != nullptr ? Likest(ring, d) : -1;
-    if (at >= 0 && !(geometry::Dot(stone_.facets[static_cast<std::size_t>(at)].plane.normal, d) > 0.0)) at = -1;
-    if (at < 0) {
-      double best = 0.0;
-      for (std::size_t i = 0; i < nf; ++i) {
-        const double cosI = nx_[i] * d.x + ny_[i] * d.y + nz_[i] * d.z;
-        if (cosI > best && static_cast<int>(i) != from) {
-          best = cosI;
-          at = static_cast<int>(i);
-        }
-      }
-    }
-    const bool walkable = stone_.across.size() == stone_.corners.size();
-    // Each facet's plane is met after gap / nd along the ray; comparisons
-    // of two such distances are made by cross-multiplying (nd > 0), so a
-    // step divides once.
-    const auto along = [&](std::size_t u, double& nd, double& gap) {
-      nd = nx_[u] * d.x + ny_[u] * d.y + nz_[u] * d.z;
-      gap = offset_[u] - (nx_[u] * p.x + ny_[u] * p.y + nz_[u] * p.z);
-    };
-    double nd = 0.0, gap = 0.0;
-    if (at >= 0) along(static_cast<std::size_t>(at), nd, gap);
-    for (std::size_t steps = 0; walkable && at >= 0 && steps <= nf; ++steps) {
-      const std::size_t i = static_cast<std::size_t>(at);
-      if (!(nd > 0.0) || at == from) break;
-      const double t = gap / nd;
-      const Vec3d x = p + t * d;
-      const Facet& f = stone_.facets[i];
-      // Beyond an edge: on to the neighbour there whose plane is met first.
-      int next = -1;
-      bool outside = false;
-      double nextNd = 0.0, nextGap = 1.0;
-      for (int k = 0; k < f.cornerCount; ++k) {
-        const std::size_t c = static_cast<std::size_t>(f.firstCorner + k);
-        if (geometry::Dot(edgeNormal_[c], x) - edgeOffset_[c] >= -edgeSlack_) continue;
-        outside = true;
-        const int j = stone_.across[c];
-        if (j < 0 || j == from) continue;
-        double ndj = 0.0, gapj = 0.0;
-        along(static_cast<std::size_t>(j), ndj, gapj);
-        if (!(ndj > 0.0)) continue;
-        if (next < 0 || gapj * nextNd < nextGap * ndj) {
-          next = j;
-          nextNd = ndj;
-          nextGap = gapj;
-        }
-      }
-      if (!outside) {
-        if (ring != nullptr) {
-          Landing& slot = ring[rayLandingNext_[static_cast<std::size_t>(from)]++ % kLandings];
-          slot.dir = d;
-          slot.tile = at;
-        }
-        distance = std::max(t, 0.0);
-        return at;
-      }
-      at = next;
-      nd = nextNd;
-      gap = nextGap;
-    }
-    return NearestAhead(p, d, from, distance);
-  }
-
-  // The nearest plane ahead, over all facets.
-  int NearestAhead(Vec3d p, Vec3d d, int from, double& distance) {
-    const std::size_t nf = stone_.facets.size();
-    double* t = ahead_.data();
-    for (std::size_t i = 0; i < nf; ++i) {
-      const double nd = nx_[i] * d.x + ny_[i] * d.y + nz_[i] * d.z;
-      const double gap = offset_[i] - (nx_[i] * p.x + ny_[i] * p.y + nz_[i] * p.z);
-      t[i] = nd > 0.0 ? gap / nd : 1e300;
-    }
-    if (from >= 0) t[static_cast<std::size_t>(from)] = 1e300;
-    int at = -1;
-    double nearest = 1e300;
-    for (std::size_t i = 0; i < nf; ++i) {
-      if (t[i] < nearest) {
-        nearest = t[i];
-        at = static_cast<int>(i);
-      }
-    }
-    distance = std::max(nearest, 0.0);
+    double t = 0.0;
+    const int at = planes_.Nearest(p, d, from, t);
+    distance = std::max(t, 0.0);
     return at;
   }
-
   // Buffers for the beams at one depth; made when a beam first gets there,
   // and kept at their address while deeper ones are made.
   struct Level {
@@ -661,15 +561,9 @@ class Tracer {
   std::vector<std::unique_ptr<Level>> levels_;
   std::vector<Landing> landings_;         // by facet: where the last beams leaving it were found
   std::vector<unsigned> landingNext_;
-  std::vector<Landing> rayLandings_;      // ... and the last rays of chains
-  std::vector<unsigned> rayLandingNext_;
-  // Beside each corner: the unit normal, in its facet's plane, of the edge
-  // to the next corner, pointing into the facet, and its offset.
-  std::vector<Vec3d> edgeNormal_;
-  std::vector<double> edgeOffset_;
-  double edgeSlack_ = 0.0;
   // The facets' normals and balls, a number to an array, for the quick misses.
-  std::vector<double> nx_, ny_, nz_, cx_, cy_, cz_, radius_, offset_, ahead_;
+  std::vector<double> nx_, ny_, nz_, cx_, cy_, cz_, radius_, offset_;
+  PlaneTable planes_;  // the same planes packed for chains' rays
   std::uint32_t serial_ = 0;
   Polygon2 scratch_;
   std::array<Vec2d, Polygon2::kCapacity> clipper_;

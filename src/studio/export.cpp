@@ -1,9 +1,5 @@
 #include "studio/export.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +11,8 @@
 #include <system_error>
 
 #include "core/files.h"
-#include "paint/cairo_path.h"
 #include "core/text.h"
+#include "paint/canvas.h"
 #include "studio/curve_axes.h"
 
 namespace studio {
@@ -28,54 +24,51 @@ namespace fs = std::filesystem;
 constexpr Rgba kBackground{24, 24, 28, 255};
 constexpr Rgba kOutline{235, 235, 235, 255};
 
-void SetColour(cairo_t* cr, Rgba c) {
-  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-}
+void SetColour(paint::Canvas& canvas, Rgba c) { canvas.Colour(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
 // The background and the patches; returns the scale, pixels per stone unit.
 // Smooth: antialiased, with a hairline of each patch's own colour closing
 // the seams antialiasing leaves between neighbours; else each pixel takes
 // the colour of the patch over its centre (seamless, and many times faster).
-double DrawFills(cairo_t* cr, const Picture& picture, double zoom, int width, int height, bool smooth) {
-  SetColour(cr, kBackground);
-  cairo_paint(cr);
+double DrawFills(paint::Canvas& canvas, const Picture& picture, double zoom, int width, int height, bool smooth) {
+  SetColour(canvas, kBackground);
+  canvas.Paint();
   const double scale = PictureScale(picture, zoom, width, height);
-  cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 0.6);
+  canvas.Smooth(smooth);
+  canvas.LineWidth(0.6);
   for (const Fill& f : picture.fills) {
-    paint::PathOutline(cr, f.points, scale, width / 2.0, height / 2.0);
-    SetColour(cr, f.colour);
+    canvas.Outline(f.points, scale, width / 2.0, height / 2.0);
+    SetColour(canvas, f.colour);
     if (smooth) {
-      cairo_fill_preserve(cr);
-      cairo_stroke(cr);
+      canvas.FillKeep();
+      canvas.Stroke();
     } else {
-      cairo_fill(cr);
+      canvas.Fill();
     }
   }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  canvas.Smooth(true);
   return scale;
 }
 
-void DrawPicture(cairo_t* cr, const Picture& picture, double zoom, int size) {
-  const double scale = DrawFills(cr, picture, zoom, size, size, true);
+void DrawPicture(paint::Canvas& canvas, const Picture& picture, double zoom, int size) {
+  const double scale = DrawFills(canvas, picture, zoom, size, size, true);
   const double c = size / 2.0;
-  cairo_set_line_width(cr, std::max(1.0, size / 800.0));
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  SetColour(cr, kOutline);
+  canvas.LineWidth(std::max(1.0, size / 800.0));
+  canvas.RoundJoins();
+  SetColour(canvas, kOutline);
   for (const Outline& o : picture.outlines) {
-    paint::PathOutline(cr, o.points, scale, c, c);
-    cairo_stroke(cr);
+    canvas.Outline(o.points, scale, c, c);
+    canvas.Stroke();
   }
   double y = 18.0;
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 13.0);
+  canvas.Font(13.0);
   for (const LegendEntry& e : picture.legend) {
-    cairo_rectangle(cr, 10, y - 10, 12, 12);
-    SetColour(cr, e.colour);
-    cairo_fill(cr);
-    SetColour(cr, kOutline);
-    cairo_move_to(cr, 28, y);
-    cairo_show_text(cr, core::ValidUtf8(e.text).c_str());
+    canvas.Rectangle(10, y - 10, 12, 12);
+    SetColour(canvas, e.colour);
+    canvas.Fill();
+    SetColour(canvas, kOutline);
+    canvas.MoveTo(28, y);
+    canvas.TextHere(e.text);
     y += 18.0;
   }
 }
@@ -87,41 +80,33 @@ std::string NotWritten(const std::string& path, const std::string& fault) {
 }
 
 // Every export is drawn into a file of its own beside the target, created
-// exclusively, and renamed over it only when whole.
-bool WriteFile(const std::string& path, const std::function<cairo_status_t(const std::string& to)>& draw,
+// exclusively, and renamed over it only when whole. `draw` writes the file it
+// is given and says what went wrong, or nothing.
+bool WriteFile(const std::string& path, const std::function<std::string(const std::string& to)>& draw,
                std::string& error) {
   std::string fault;
-  const auto reason = [&](const std::string& to) {
-    const cairo_status_t status = draw(to);
-    return status == CAIRO_STATUS_SUCCESS ? std::string() : std::string(cairo_status_to_string(status));
-  };
-  const bool written = core::WriteBesideThenRenameExplained(path, reason, fault);
+  const bool written = core::WriteBesideThenRenameExplained(path, draw, fault);
   if (!written) error = NotWritten(path, fault);
   return written;
 }
 
-bool WritePng(cairo_surface_t* surface, const std::string& path, std::string& error) {
-  const bool ok = WriteFile(
-      path,
-      [&](const std::string& to) {
-        const cairo_status_t status = cairo_surface_status(surface);
-        return status != CAIRO_STATUS_SUCCESS ? status : cairo_surface_write_to_png(surface, to.c_str());
-      },
-      error);
-  cairo_surface_destroy(surface);
-  return ok;
-}
-
-// A vector surface drawn by `paint` into the file `to`.
-cairo_status_t DrawSvg(const std::string& to, int width, int height, const std::function<void(cairo_t*)>& paint) {
-  cairo_surface_t* surface = cairo_svg_surface_create(to.c_str(), width, height);
-  cairo_t* cr = cairo_create(surface);
-  paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  return status;
+// A picture `width` by `height` drawn by `paint`, as PNG pixels or SVG
+// vectors by the name's ending.
+bool WriteDrawing(const std::string& path, bool svg, int width, int height,
+                  const std::function<void(paint::Canvas&)>& paint, std::string& error) {
+  if (svg) {
+    return WriteFile(
+        path,
+        [&](const std::string& to) {
+          paint::Canvas canvas = paint::Canvas::Svg(to, width, height);
+          paint(canvas);
+          return canvas.Finish();
+        },
+        error);
+  }
+  paint::Canvas canvas = paint::Canvas::Image(width, height, true);
+  paint(canvas);
+  return WriteFile(path, [&](const std::string& to) { return canvas.WritePng(to); }, error);
 }
 
 std::string Number(double v) {
@@ -141,92 +126,75 @@ std::string Field(const std::string& s) {
   return out + "\"";
 }
 
-// Cairo draws nothing more after a text that is not UTF-8: names are mended first.
-void Text(cairo_t* cr, double x, double y, const std::string& given, double align = 0.0) {
-  const std::string text = core::ValidUtf8(given);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text.c_str(), &e);
-  cairo_move_to(cr, x - align * e.x_advance, y);
-  cairo_show_text(cr, text.c_str());
-}
-
 // One band a unit, each with its own axis; the pinned design's curves dashed.
-void DrawPlot(cairo_t* cr, const std::string& title, const TiltCurves& curves, const TiltCurves* pinned,
+void DrawPlot(paint::Canvas& canvas, const std::string& title, const TiltCurves& curves, const TiltCurves* pinned,
               const std::function<bool(const std::string&)>& shown, double w, double h) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  canvas.Colour(1, 1, 1);
+  canvas.Paint();
   const CurvePlan plan = PlanCurves({&curves, pinned}, shown);
   const double left = 80, right = w - 190, top = 40, bottom = h - 50, gap = 16;
   const double t0 = plan.tilt.lo, t1 = plan.tilt.hi;
   auto X = [&](double t) { return left + (t - t0) / (t1 - t0) * (right - left); };
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 15);
-  Text(cr, left, 24, title);
-  cairo_set_font_size(cr, 11);
+  canvas.Font(15);
+  canvas.Colour(0, 0, 0);
+  canvas.Text(left, 24, title);
+  canvas.FontSize(11);
   const double bands = static_cast<double>(std::max<std::size_t>(1, plan.axes.size()));
   const double bandH = (bottom - top + gap) / bands - gap;
   double legendY = top + 14;
   for (std::size_t a = 0; a < plan.axes.size(); ++a) {
     const CurveAxis& axis = plan.axes[a];
     const double bt = top + static_cast<double>(a) * (bandH + gap), bb = bt + bandH;
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, left, bt, right - left, bb - bt);
-    cairo_stroke(cr);
+    canvas.Colour(0, 0, 0);
+    canvas.LineWidth(1);
+    canvas.Rectangle(left, bt, right - left, bb - bt);
+    canvas.Stroke();
     for (std::size_t i = 0; i < axis.ticks.values.size(); ++i) {
       const double y = AxisY(axis, axis.ticks.values[i], bt, bb);
-      cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-      cairo_set_line_width(cr, 0.5);
-      cairo_move_to(cr, left, y);
-      cairo_line_to(cr, right, y);
-      cairo_stroke(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      Text(cr, left - 6, y + 4, axis.labels[i], 1.0);
+      canvas.Colour(0.85, 0.85, 0.85);
+      canvas.LineWidth(0.5);
+      canvas.MoveTo(left, y);
+      canvas.LineTo(right, y);
+      canvas.Stroke();
+      canvas.Colour(0, 0, 0);
+      canvas.Text(left - 6, y + 4, axis.labels[i], 1.0);
     }
-    cairo_save(cr);
-    cairo_translate(cr, 16, (bt + bb) / 2);
-    cairo_rotate(cr, -M_PI / 2);
-    Text(cr, 0, 0, axis.unit, 0.5);
-    cairo_restore(cr);
+    canvas.TextUp(16, (bt + bb) / 2, axis.unit);
     for (const TiltCurves* c : {&curves, pinned}) {
       if (!c) continue;
       for (std::size_t k = 0; k < c->figures.size() && k < c->values.size(); ++k) {
         if (std::find(axis.keys.begin(), axis.keys.end(), c->figures[k].key) == axis.keys.end()) continue;
         const color::Rgb8 col = color::FigureColour(c->figures[k].key);
-        cairo_set_source_rgb(cr, col.r / 255.0, col.g / 255.0, col.b / 255.0);
-        cairo_set_line_width(cr, 2);
+        canvas.Colour(col.r / 255.0, col.g / 255.0, col.b / 255.0);
+        canvas.LineWidth(2);
         const double dash[] = {6, 4};
-        cairo_set_dash(cr, dash, c == pinned ? 2 : 0, 0);
+        canvas.Dash(std::span(dash, c == pinned ? 2 : 0));
         const auto& row = c->values[k];
         for (std::size_t i = 0; i < row.size() && i < c->tilts.size(); ++i) {
           const double x = X(c->tilts[i]), y = AxisY(axis, row[i], bt, bb);
-          i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+          i == 0 ? canvas.MoveTo(x, y) : canvas.LineTo(x, y);
         }
-        cairo_stroke(cr);
-        cairo_move_to(cr, right + 12, legendY - 4);
-        cairo_line_to(cr, right + 34, legendY - 4);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        Text(cr, right + 40, legendY, c->figures[k].label + (c == pinned ? " (pinned)" : ""));
+        canvas.Stroke();
+        canvas.MoveTo(right + 12, legendY - 4);
+        canvas.LineTo(right + 34, legendY - 4);
+        canvas.Stroke();
+        canvas.Dash({});
+        canvas.Colour(0, 0, 0);
+        canvas.Text(right + 40, legendY, c->figures[k].label + (c == pinned ? " (pinned)" : ""));
         legendY += 18;
       }
     }
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  canvas.Colour(0, 0, 0);
   for (std::size_t i = 0; i < plan.tilt.values.size(); ++i) {
-    Text(cr, X(plan.tilt.values[i]), bottom + 16, plan.tiltLabels[i], 0.5);
+    canvas.Text(X(plan.tilt.values[i]), bottom + 16, plan.tiltLabels[i], 0.5);
   }
-  Text(cr, (left + right) / 2, h - 14, "tilt (degrees)", 0.5);
+  canvas.Text((left + right) / 2, h - 14, "tilt (degrees)", 0.5);
 }
 
 }  // namespace
 
-void ReleaseDrawingCaches() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
+void ReleaseDrawingCaches() { paint::ReleaseDrawingCaches(); }
 
 double PictureScale(const Picture& picture, double zoom, double width, double height) {
   return std::min(width, height) / 2.0 / (picture.radius * 1.05) * zoom;
@@ -236,13 +204,8 @@ void RasterFills(const Picture& picture, double zoom, int width, int height, std
   width = std::max(width, 1);
   height = std::max(height, 1);
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-  cairo_t* cr = cairo_create(surface);
-  DrawFills(cr, picture, zoom, width, height, false);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  paint::Canvas canvas = paint::Canvas::OnPixels(pixels.data(), width, height);
+  DrawFills(canvas, picture, zoom, width, height, false);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
@@ -254,18 +217,14 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 
 bool WritePicturePng(const std::string& path, const Picture& picture, double zoom, int size,
                      std::string& error) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  DrawPicture(cr, picture, zoom, size);
-  cairo_destroy(cr);
-  return WritePng(surface, path, error);
+  return WriteDrawing(
+      path, false, size, size, [&](paint::Canvas& canvas) { DrawPicture(canvas, picture, zoom, size); }, error);
 }
 
 bool WritePictureSvg(const std::string& path, const Picture& picture, double zoom, int size,
                      std::string& error) {
-  return WriteFile(
-      path, [&](const std::string& to) { return DrawSvg(to, size, size, [&](cairo_t* cr) { DrawPicture(cr, picture, zoom, size); }); },
-      error);
+  return WriteDrawing(
+      path, true, size, size, [&](paint::Canvas& canvas) { DrawPicture(canvas, picture, zoom, size); }, error);
 }
 
 bool WriteFiguresCsv(const std::string& path, const std::vector<NamedFigures>& table,
@@ -327,17 +286,9 @@ bool WriteCurvesPlot(const std::string& path, const std::string& title, const Ti
                      const TiltCurves* pinned, const std::function<bool(const std::string&)>& shown,
                      std::string& error) {
   constexpr int kW = 900, kH = 500;
-  const bool svg = fs::path(path).extension() == ".svg";
-  if (svg) {
-    return WriteFile(
-        path, [&](const std::string& to) { return DrawSvg(to, kW, kH, [&](cairo_t* cr) { DrawPlot(cr, title, curves, pinned, shown, kW, kH); }); },
-        error);
-  }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
-  cairo_t* cr = cairo_create(surface);
-  DrawPlot(cr, title, curves, pinned, shown, kW, kH);
-  cairo_destroy(cr);
-  return WritePng(surface, path, error);
+  return WriteDrawing(
+      path, fs::path(path).extension() == ".svg", kW, kH,
+      [&](paint::Canvas& canvas) { DrawPlot(canvas, title, curves, pinned, shown, kW, kH); }, error);
 }
 
 }  // namespace studio

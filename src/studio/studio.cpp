@@ -9,6 +9,7 @@
 #include "color/spots.h"
 #include "design/formats.h"
 #include "design/meets.h"
+#include "light/settings.h"
 #include "material/material.h"
 #include "studio/export.h"
 
@@ -214,7 +215,7 @@ void Studio::SetRefractiveIndex(double n) {
 
 void Studio::SetHeadShadow(double degrees) {
   if (!std::isfinite(degrees)) return;
-  degrees = std::clamp(degrees, 0.0, 45.0);
+  degrees = std::clamp(degrees, 0.0, std::nextafter(light::kHeadShadowBelowDegrees, 0.0));
   if (shading_.headShadow == degrees) return;
   shading_.headShadow = degrees;
   ++curveVersion_;

@@ -187,6 +187,44 @@ TEST(Spectral, RegionsKeepEveryWavelengthsLight) {
   EXPECT_GT(p.figures.fire, 0.0);
 }
 
+// The wavelengths are laid on in runs of pieces shared among the threads:
+// the picture, piece for piece, and the figures are those of one thread.
+// Every beam is split exactly (no threshold, shallow), so the traces
+// themselves are the same whatever the threads.
+TEST(Spectral, ThePictureIsTheSameOnAnyNumberOfThreads) {
+  const light::Stone round = catalogue::Load("ROUND.XYZ");
+  const color::SpotLighting dome = color::SpotPreset("dome");
+  const fire::SpotsLighting spots(dome);
+  fire::SpectralOptions o;
+  o.light.weightThreshold = 0.0;
+  o.light.depthLimit = 5;
+  o.light.threads = 1;
+  const fire::SpectralPicture one = Trace(round, View(17, 8), Mat("diamond"), spots, o);
+  ASSERT_GT(one.regions.size(), 1000u);
+  for (int threads : {2, 5}) {
+    o.light.threads = threads;
+    const fire::SpectralPicture many = Trace(round, View(17, 8), Mat("diamond"), spots, o);
+    ASSERT_EQ(many.regions.size(), one.regions.size()) << threads;
+    for (std::size_t i = 0; i < one.regions.size(); ++i) {
+      const fire::ColourRegion &a = one.regions[i], &b = many.regions[i];
+      ASSERT_EQ(a.entryFacet, b.entryFacet) << i;
+      ASSERT_EQ(a.outline.size(), b.outline.size()) << i;
+      for (std::size_t k = 0; k < a.outline.size(); ++k) {
+        ASSERT_EQ(a.outline[k].x, b.outline[k].x) << i;
+        ASSERT_EQ(a.outline[k].y, b.outline[k].y) << i;
+      }
+      ASSERT_EQ(a.xyz.x, b.xyz.x) << i;
+      ASSERT_EQ(a.xyz.y, b.xyz.y) << i;
+      ASSERT_EQ(a.xyz.z, b.xyz.z) << i;
+    }
+    EXPECT_EQ(many.figures.fire, one.figures.fire);
+    EXPECT_EQ(many.figures.fireArea, one.figures.fireArea);
+    EXPECT_EQ(many.figures.luminance, one.figures.luminance);
+    EXPECT_EQ(many.figures.spread, one.figures.spread);
+    EXPECT_EQ(many.figures.slivers, one.figures.slivers);
+  }
+}
+
 // A face split into more regions than allowed lays on no more wavelengths
 // and says so; the regions left still tile the face.
 TEST(Spectral, TheRegionBudgetStopsTheSplittingAndSaysSo) {

@@ -162,8 +162,13 @@ TEST(LightInvariants, MirrorSymmetricDesignHasEvenTiltCurves) {
     for (std::size_t k = 0; k < plan.tilts.size() / 2; ++k) {
       const std::size_t base = axis * plan.tilts.size();
       SCOPED_TRACE("axis " + std::to_string(axis) + " tilt " + std::to_string(plan.tilts[k]));
-      // As the turned views above: the stone's corners are singles.
-      ExpectSameFigures(curve.figures[base + k], curve.figures[base + plan.tilts.size() - 1 - k], 2e-4);
+      // Each side traced on its own (the curve traces one of the two and
+      // gives the other its figures); as the turned views above: the
+      // stone's corners are singles.
+      const light::Figures near = light::TraceLight(s, curve.poses[base + k].view, {});
+      const light::Figures far = light::TraceLight(s, curve.poses[base + plan.tilts.size() - 1 - k].view, {});
+      ExpectSameFigures(near, far, 2e-4);
+      ExpectSameFigures(curve.figures[base + k], near, 2e-4);
     }
   }
   // The mean is the mean of the poses, and the poses differ with the tilt.

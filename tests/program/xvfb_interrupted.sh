@@ -12,15 +12,7 @@ needs_tools Xvfb xdotool
 bin=$(readlink -f "${1:?usage: xvfb_interrupted.sh FACETLIGHT STONE}")
 stone=$(readlink -f "${2:?usage: xvfb_interrupted.sh FACETLIGHT STONE}")
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_folder KILL
 fail() {
   echo "FAIL: $*"
   [ -s "$work/err" ] && { echo "--- facetlight stderr:"; grep -v '^ALSA' "$work/err"; }
@@ -59,15 +51,8 @@ start_trace() {
 # Expects the program to end by itself with exit code 0 and RAYS to hold
 # no temporary.
 expect_clean_end() {
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "$1: facetlight did not end"
-  wait "$app_pid"
-  local code=$?
-  app_pid=""
-  [ "$code" = 0 ] || fail "$1: facetlight ended with exit code $code"
+  wait_for_end "$1: facetlight did not end"
+  [ "$app_code" = 0 ] || fail "$1: facetlight ended with exit code $app_code"
   local left
   left=$(ls -A "$work/run/RAYS")
   [ -z "$left" ] || fail "$1: RAYS still holds: $left"

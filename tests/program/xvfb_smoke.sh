@@ -13,15 +13,7 @@ out=$(readlink -f "${2:-.}")
 [ -x "$bin" ] || { echo "FAIL: $bin is not a program"; exit 1; }
 mkdir -p "$out"
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_folder
 
 fail() {
   echo "FAIL: $*"
@@ -126,13 +118,6 @@ cp "$work/small.png" "$out/xvfb_smoke_small.png" 2>/dev/null
 kill -0 "$app_pid" 2>/dev/null || fail "facetlight ended before Esc"
 xdotool key Escape
 
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "facetlight did not end after Esc"
-wait "$app_pid"
-code=$?
-app_pid=""
-[ "$code" = 0 ] || fail "facetlight ended with exit code $code"
+wait_for_end "facetlight did not end after Esc"
+[ "$app_code" = 0 ] || fail "facetlight ended with exit code $app_code"
 echo "PASS: window shown, keys taken, Esc ended with exit code 0 (screenshots in $out)"

@@ -1,16 +1,9 @@
-# Shared by the studio's window tests; sourced, not run: a scratch folder,
-# cleanup, failure with the studio's state, and reading the layout file the
-# studio keeps (--layout). The caller sets app_pid when it starts the studio.
+# Shared by the studio's window tests; sourced after support/xvfb.sh, not
+# run: a scratch folder, failure with the studio's state, and reading the
+# layout file the studio keeps (--layout). The caller sets app_pid when it
+# starts the studio.
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_folder
 
 fail() {
   echo "FAIL: $*"

@@ -11,6 +11,7 @@
 #include "studio/curve_axes.h"
 #include "studio/scene.h"
 #include "support.h"
+#include "light/settings.h"
 #include "material/material.h"
 
 namespace studio {
@@ -86,6 +87,21 @@ TEST(Studio, PoseActions) {
   const double steps = std::round(std::log(s.pose().zoom) / std::log(1.1));
   for (int i = 0; i < steps; ++i) s.Zoom(-1);
   EXPECT_NEAR(s.pose().zoom, 1.0, 1e-12);
+}
+
+// The slider and the page set the head shadow within the one range every
+// program takes: 0 to below 45 degrees.
+TEST(Studio, TheHeadShadowStaysInTheModelsRange) {
+  Studio s(FACETLIGHT_DESIGNS_DIR);
+  for (const auto& [given, kept] : {std::pair{20.0, 20.0}, {-3.0, 0.0}, {44.99, 44.99}}) {
+    s.SetHeadShadow(given);
+    EXPECT_EQ(s.shading().headShadow, kept) << given;
+  }
+  for (double beyond : {45.0, 89.0}) {
+    s.SetHeadShadow(beyond);
+    EXPECT_TRUE(light::HeadShadowFault(s.shading().headShadow).empty()) << beyond;
+    EXPECT_GT(s.shading().headShadow, 44.99) << beyond;
+  }
 }
 
 TEST(Studio, DiamondIsThePresetsIndexFromTheStart) {

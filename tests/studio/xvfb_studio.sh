@@ -159,15 +159,8 @@ until_ok 10 state_is design OVAL.XYZ || fail "a dropped design after a long line
 
 # Close the window as a window manager does.
 "$closer" "$window" || fail "could not ask the window to close"
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the studio did not end when its window was closed"
-wait "$app_pid"
-code=$?
-app_pid=""
-[ "$code" = 0 ] || fail "the studio ended with exit code $code"
+wait_for_end "the studio did not end when its window was closed"
+[ "$app_code" = 0 ] || fail "the studio ended with exit code $app_code"
 [ -e "$work/control" ] && fail "the studio left its control pipe behind"
 # A name already taken, as a pipe another user could have made, is refused.
 mkfifo -m 666 "$work/planted"

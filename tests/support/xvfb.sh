@@ -1,5 +1,5 @@
 # Shared by the window tests; sourced, not run. Each test defines fail()
-# and $work before calling these.
+# and calls scratch_folder before the others.
 
 # Exit 77 (skipped) when one of the tools is missing.
 needs_tools() {
@@ -25,4 +25,33 @@ start_xvfb() {
   done
   [ -s "$work/display" ] || fail "Xvfb gave no display: $(cat "$work/xvfb.err")"
   export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# A fresh folder in $work, removed on exit with the X server and the program
+# under test, whose pid the test keeps in app_pid while it runs; the program
+# gets the signal given (default TERM).
+scratch_folder() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  app_pid=""
+  app_signal=${1:-TERM}
+  trap cleanup EXIT
+}
+cleanup() {
+  [ -n "$app_pid" ] && kill "-$app_signal" "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
+# Waits up to 10 seconds for the program to end by itself, failing with the
+# message given if it does not; sets app_code to its exit status.
+wait_for_end() {
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "$1"
+  wait "$app_pid"
+  app_code=$?
+  app_pid=""
 }

@@ -125,7 +125,9 @@ TEST(CatalogueSheet, JsonIsTheReportOnTheStandardOutputAsInEveryMode) {
     // With the table on the standard output the count of designs goes to the errors' stream.
     EXPECT_NE((*c.file ? out : err).find("1 of 1 designs traced"), std::string::npos) << c.args;
     EXPECT_EQ(err.find("deprecated") != std::string::npos, c.deprecated) << c.args << ": " << err;
-    if (c.deprecated) EXPECT_NE(err.find(std::string("give --json > ") + c.file), std::string::npos) << err;
+    if (c.deprecated) {
+      EXPECT_NE(err.find(std::string("give --json > ") + c.file), std::string::npos) << err;
+    }
   }
   // The standard output holds one report.
   std::string err;

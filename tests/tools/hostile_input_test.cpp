@@ -302,6 +302,32 @@ TEST(HostileInput, AmountsAndNumbersBeyondTheirRangeAndIdleOptionsAreRefused) {
   for (const char* made : {"m.png", "o.asc", "c.csv", "g.png"}) EXPECT_FALSE(fs::exists(made)) << made;
 }
 
+// The head shadow has one range in every program that takes it, refused
+// with one message: 0 and the last angle below 45 are taken, 45 and a
+// negative angle are not.
+TEST(HostileInput, TheHeadShadowHasOneRangeInEveryProgram) {
+  testing_support::TempFolder folder;
+  fs::create_directory("cat");
+  fs::copy_file(kDesigns / "src" / "single.asc", "cat/single.asc");
+  const std::vector<std::vector<std::string>> programs = {
+      {kRenderTool, "cat/single.asc", "--light", "iso", "--figures"},
+      {kRenderTool, "--catalogue", "cat", "--csv", "c.csv", "--tilts", "0:0:1", "--quiet"},
+      {kDesignTool, "--angle-map", "m.png", "cat/single.asc", "--steps", "2", "--tilts", "0:0:1", "--quiet"},
+  };
+  const std::string refusal = "--head-shadow: give an angle from 0 to below 45 degrees";
+  for (const auto& program : programs) {
+    for (const auto& [angle, taken] : {std::pair{"0", true}, {"44.99", true}, {"45", false}, {"-0.5", false}}) {
+      std::vector<std::string> argv = program;
+      argv.insert(argv.end(), {"--head-shadow", angle});
+      const ToolRun r = Tool(argv, 20);
+      const std::string what = program[1] + " --head-shadow " + angle;
+      ASSERT_TRUE(r.end.finished) << what;
+      EXPECT_EQ(r.end.code, taken ? 0 : 2) << what << ": " << r.err;
+      EXPECT_EQ(r.err.find(refusal) != std::string::npos, !taken) << what << ": " << r.err;
+    }
+  }
+}
+
 // A --spots file is read only when it is a regular file, up to its limits,
 // and what it holds is never echoed raw to a terminal.
 TEST(HostileInput, ASpotsFileIsBoundedAndNeverEchoedRaw) {

@@ -692,7 +692,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.01, 45.0));
   app.add_option("--head-shadow", lc.headShadow, "head-shadow angle in degrees (default 10)")
       ->check(finite)
-      ->check(CLI::Range(0.0, 89.0));
+      ->check(CLI::Validator(
+          [](std::string& text) { return core::NumberFault(text, light::HeadShadowFault); }, light::HeadShadowRange(),
+          "head shadow"));
   app.add_option("--steps", lc.steps, "angles per axis of the map (default 41)")->check(CLI::Range(2, 401));
   app.add_option("--threads", lc.threads, "threads for the map (default all cores)")->check(CLI::Range(1, 256));
   app.add_option("--max-evaluations", lc.maxEvaluations, "most designs the optimiser traces (default 400)")

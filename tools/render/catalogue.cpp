@@ -4,7 +4,6 @@
 #include "render/catalogue.h"
 
 #include <CLI/CLI.hpp>
-#include <cairo.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -30,7 +29,7 @@
 #include "light/settings.h"
 #include "light/tilt.h"
 #include "material/material.h"
-#include "paint/cairo_path.h"
+#include "paint/canvas.h"
 #include "render/light_cli.h"
 #include "render/usage.h"
 #include "render/light_draw.h"
@@ -125,7 +124,7 @@ std::string Json(const std::vector<Entry>& entries, const Options& o) {
 }
 
 // Paints the outlines scaled into the box.
-void Wireframe(cairo_t* cr, const std::vector<std::vector<geometry::Vec2d>>& outlines, double x, double y, double side) {
+void Wireframe(paint::Canvas& canvas, const std::vector<std::vector<geometry::Vec2d>>& outlines, double x, double y, double side) {
   double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
   for (const auto& f : outlines) {
     for (const auto& q : f) {
@@ -136,11 +135,11 @@ void Wireframe(cairo_t* cr, const std::vector<std::vector<geometry::Vec2d>>& out
   const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
   const double s = 0.92 * side / span;
   const double ox = x + side / 2 - s * (lo[0] + hi[0]) / 2, oy = y + side / 2 + s * (lo[1] + hi[1]) / 2;
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.35);
-  cairo_set_line_width(cr, 0.8);
+  canvas.Colour(0.1, 0.1, 0.35);
+  canvas.LineWidth(0.8);
   for (const auto& f : outlines) {
-    paint::PathOutline(cr, f, s, ox, oy);
-    cairo_stroke(cr);
+    canvas.Outline(f, s, ox, oy);
+    canvas.Stroke();
   }
 }
 
@@ -155,54 +154,46 @@ bool Sheet(const std::string& path, const std::vector<Entry>& entries, const Opt
   const double side = kSide, pad = kPad;
   const double cellW = kCellW, cellH = kCellH;
   const int width = static_cast<int>(columns * cellW), height = SheetHeight(rows);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 15);
+  paint::Canvas canvas = paint::Canvas::Image(width, height, false);
+  canvas.Colour(1, 1, 1);
+  canvas.Paint();
+  canvas.Font(15);
+  canvas.Colour(0, 0, 0);
   const std::string heading = o.folder + ": face-up wireframe and " + o.lighting + " picture; tilts " + o.tilts;
-  cairo_move_to(cr, pad, 26);
-  cairo_show_text(cr, core::ValidUtf8(heading).c_str());
+  canvas.MoveTo(pad, 26);
+  canvas.TextHere(heading);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const Entry& e = entries[k];
     const double x = (static_cast<int>(k) % columns) * cellW + pad, y = 40 + (static_cast<int>(k) / columns) * cellH;
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_font_size(cr, 12);
+    canvas.Colour(0, 0, 0);
+    canvas.FontSize(12);
     std::string first = core::ValidUtf8(e.file + (e.p.title.empty() ? "" : ": " + e.p.title));
     if (first.size() > 60) first = first.substr(0, core::Utf8Prefix(first, 57)) + "...";
-    cairo_move_to(cr, x, y + side + 18);
-    cairo_show_text(cr, first.c_str());
+    canvas.MoveTo(x, y + side + 18);
+    canvas.TextHere(first);
     std::string second = e.error.empty()
                              ? "iso_head_shadow " + Fixed(e.mean.isoHeadShadow, 3) + "   window " + Fixed(e.mean.window, 3) +
                                    "   depth " + Fixed(e.p.totalDepth, 1) + " %"
                              : core::ValidUtf8(e.error);
     second.resize(core::Utf8Prefix(second, 70));
-    cairo_move_to(cr, x, y + side + 34);
-    cairo_show_text(cr, second.c_str());
+    canvas.MoveTo(x, y + side + 34);
+    canvas.TextHere(second);
     if (!e.error.empty()) continue;
-    Wireframe(cr, e.outlines, x, y, side);
+    Wireframe(canvas, e.outlines, x, y, side);
     // The lit picture without its title and legend: the square below the title.
-    cairo_surface_t* lit = cairo_image_surface_create_from_png(e.picture.c_str());
-    if (cairo_surface_status(lit) == CAIRO_STATUS_SUCCESS) {
-      const double w = cairo_image_surface_get_width(lit);
-      const double scale = side / w, top = 34;
-      cairo_save(cr);
-      cairo_rectangle(cr, x + side + pad, y, side, side);
-      cairo_clip(cr);
-      cairo_translate(cr, x + side + pad, y - top * scale);
-      cairo_scale(cr, scale, scale);
-      cairo_set_source_surface(cr, lit, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
+    const paint::PngImage lit(e.picture);
+    if (lit.width() > 0) {
+      const double scale = side / lit.width(), top = 34;
+      canvas.Save();
+      canvas.Rectangle(x + side + pad, y, side, side);
+      canvas.Clip();
+      canvas.Translate(x + side + pad, y - top * scale);
+      canvas.Scale(scale);
+      canvas.PaintImage(lit, 0, 0);
+      canvas.Restore();
     }
-    cairo_surface_destroy(lit);
   }
-  cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
+  return canvas.WritePng(path).empty();
 }
 
 }  // namespace
@@ -234,7 +225,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--lighting,--light", o.lighting, "the pictures' lighting: iso (default), cos or zones");
   app.add_option("--material", o.material, "trace every design at this material's index (or this index)");
   app.add_option("--tilts", o.tilts, "tilts the figures are averaged over (default -30:30:10, 4 axes)");
-  app.add_option("--head-shadow", o.headShadow, "head-shadow angle in degrees (default 10)")->check(kFinite)->check(CLI::Range(0.0, 89.0));
+  app.add_option("--head-shadow", o.headShadow, "head-shadow angle in degrees (default 10)")->check(kFinite)->check(kHeadShadow);
   app.add_option("--threshold", o.threshold, "the light model's split threshold (see --light --help)")->type_name("SHARE");
   app.add_option("--depth", o.depth, "internal hits a path is followed for (see --light --help)")->type_name("N");
   app.add_option("--columns", o.columns, "designs per row of the sheet (default 3)")->check(CLI::Range(1, 20));

@@ -221,7 +221,9 @@ light::TiltPlan ParsePlan(const std::string& spec, bool pavilion, const std::str
 
 light::Options ModelOptions(const Options& o, double index) {
   if (const std::string fault = light::StoppingFault(o.threshold, o.depth); !fault.empty()) throw Usage(fault);
-  if (!(o.headShadow >= 0) || !(o.headShadow < 45)) throw Usage("--head-shadow: give an angle from 0 to below 45 degrees");
+  if (const std::string fault = light::HeadShadowFault(o.headShadow); !fault.empty()) {
+    throw Usage("--head-shadow: " + fault);
+  }
   if (o.threads < 0 || o.threads > core::kMostThreads) {
     throw Usage("--threads: give a number from 1 to 256 (0 or none: all cores)");
   }

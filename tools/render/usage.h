@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/command_line.h"
+#include "light/settings.h"
 
 namespace render {
 
@@ -15,6 +16,11 @@ inline constexpr int kUsageError = core::kExitUsage;
 
 // Checked before a range: nan and infinity are refused.
 inline const CLI::Validator kFinite([](std::string& text) { return core::NotFinite(text); }, "", "finite");
+
+// The head-shadow angle every mode and program takes (light::HeadShadowFault).
+inline const CLI::Validator kHeadShadow(
+    [](std::string& text) { return core::NumberFault(text, light::HeadShadowFault); }, light::HeadShadowRange(),
+    "head shadow");
 
 inline void Conventions(CLI::App& app) {
   app.set_version_flag("--version", std::string("facetlight-render ") + FACETLIGHT_VERSION,

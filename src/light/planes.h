@@ -1,0 +1,32 @@
+#pragma once
+
+// The facets' planes packed number by number (all x parts of the normals,
+// then all y parts, ...), padded to whole groups, for the one question a
+// followed ray asks at every hit: which plane ahead does it meet first.
+
+#include <vector>
+
+#include "geometry/vec.h"
+
+namespace light {
+
+class PlaneTable {
+ public:
+  static constexpr int kGroup = 8;  // planes tested side by side
+
+  PlaneTable() = default;
+  explicit PlaneTable(const std::vector<geometry::Plane>& planes);
+
+  // Of the planes whose normal points along d (normal . d > 0), other than
+  // `skip`, the one a ray from p along d meets first: the smallest distance
+  // (offset - normal . p) / (normal . d), negative when p lies beyond the
+  // plane, and of exact equals the lowest number. Sets `distance` to it;
+  // -1, `distance` untouched, when none points along d. The same plane and
+  // distance on any machine.
+  int Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const;
+
+ private:
+  std::vector<double> nx_, ny_, nz_, offset_;  // padded with planes that face nowhere
+};
+
+}  // namespace light

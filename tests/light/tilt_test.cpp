@@ -1,0 +1,176 @@
+// Tilt curves trace each view direction once: a pose that a turn or mirror
+// of the stone takes to an earlier pose has that pose's figures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "light/model.h"
+#include "light/tilt.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A triangular prism whose top is turned 20 degrees from its bottom: three
+// turns take it onto itself, no mirror does.
+light::Stone TwistedPrism() {
+  std::vector<geometry::Vec3d> v;
+  for (int z : {-1, 1}) {
+    for (int i = 0; i < 3; ++i) {
+      const double a = (120.0 * i + (z > 0 ? 20.0 : 0.0)) * kPi / 180.0;
+      v.push_back({std::cos(a), std::sin(a), static_cast<double>(z)});
+    }
+  }
+  std::vector<std::vector<int>> faces = {{0, 1, 2}, {3, 4, 5}};
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    faces.push_back({i, j, 3 + i});
+    faces.push_back({3 + i, j, 3 + j});
+  }
+  return light::MakeStone(v, faces, 96);
+}
+
+light::Stone Shifted(light::Stone s, geometry::Vec3d by) {
+  std::vector<std::vector<int>> faces;
+  for (const light::Facet& f : s.facets) {
+    const std::span<const int> c = s.CornersOf(f);
+    faces.emplace_back(c.begin(), c.end());
+  }
+  for (geometry::Vec3d& p : s.vertices) p = p + by;
+  return light::MakeStone(s.vertices, faces, s.gear);
+}
+
+// Whether turning by `degrees` (or mirroring in the plane at `degrees`)
+// about z takes every corner of the stone to a corner.
+bool TakesOntoItself(const light::Stone& s, double degrees, bool mirror) {
+  const double a = degrees * kPi / 180.0 * (mirror ? 2.0 : 1.0), c = std::cos(a), sn = std::sin(a);
+  for (const geometry::Vec3d& p : s.vertices) {
+    const geometry::Vec3d q = mirror ? geometry::Vec3d{c * p.x + sn * p.y, sn * p.x - c * p.y, p.z}
+                                     : geometry::Vec3d{c * p.x - sn * p.y, sn * p.x + c * p.y, p.z};
+    bool found = false;
+    for (const geometry::Vec3d& r : s.vertices) found = found || geometry::Length(r - q) < 1e-5;
+    if (!found) return false;
+  }
+  return true;
+}
+
+TEST(TiltSymmetry, FoundForCatalogueAndBuiltStones) {
+  struct Case {
+    std::string name;
+    light::Stone stone;
+    int order;
+    bool mirrored;
+  };
+  const std::vector<Case> cases = {
+      {"ROUND", catalogue::Load("ROUND.XYZ"), 8, true},
+      {"SINGLE", catalogue::Load("SINGLE.XYZ"), 8, true},
+      {"PRINCESS", catalogue::Load("PRINCESS.XYZ"), 4, true},
+      {"TRILLION", catalogue::Load("TRILLION.XYZ"), 3, true},
+      {"OVAL", catalogue::Load("OVAL.XYZ"), 2, true},
+      {"EMERALD", catalogue::Load("EMERALD.XYZ"), 2, true},
+      {"square box", light::Box({1, 1, 2}), 4, true},
+      {"oblong box", light::Box({1, 2, 3}), 2, true},
+      // Off the axis along x: only the mirror in the x-z plane is left.
+      {"box off the axis", Shifted(light::Box({1, 1, 1}), {0.25, 0, 0}), 1, true},
+      {"box off the axis both ways", Shifted(light::Box({1, 1, 1}), {0.25, 0.4, 0}), 1, false},
+      {"twisted prism", TwistedPrism(), 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const light::AxisSymmetry s = light::SymmetryOf(c.stone);
+    EXPECT_EQ(s.order, c.order);
+    EXPECT_EQ(s.mirrored, c.mirrored);
+    // What was found holds, by a separate check on the corners.
+    EXPECT_TRUE(TakesOntoItself(c.stone, 360.0 / s.order, false));
+    if (s.mirrored) {
+      EXPECT_TRUE(TakesOntoItself(c.stone, s.mirrorDegrees, true));
+      EXPECT_TRUE(TakesOntoItself(c.stone, s.mirrorDegrees + 180.0 / s.order, true));
+    }
+  }
+  EXPECT_EQ(light::SymmetryOf(light::Stone{}).order, 1);
+}
+
+light::TiltPlan Plan(std::vector<double> tilts) {
+  light::TiltPlan plan;
+  plan.tilts = std::move(tilts);
+  plan.azimuths = light::DefaultTiltAzimuths();
+  return plan;
+}
+
+int Distinct(const std::vector<int>& alike) {
+  int n = 0;
+  for (std::size_t k = 0; k < alike.size(); ++k) n += alike[k] == static_cast<int>(k);
+  return n;
+}
+
+TEST(TiltSymmetry, PosesAlikeUnderTheSymmetry) {
+  const std::vector<light::Pose> poses = light::PosesOf(Plan({-30, -4, 0, 4, 30}));
+  // Eight turns and mirrors between them: the four axes, and either side
+  // of each, are one; face up is face up on every axis.
+  const std::vector<int> round = light::FirstAlike(poses, {8, true, 22.5});
+  EXPECT_EQ(Distinct(round), 3);
+  for (std::size_t k = 0; k < poses.size(); ++k) {
+    const int first = round[k];
+    EXPECT_LE(first, static_cast<int>(k));
+    EXPECT_EQ(std::abs(poses[static_cast<std::size_t>(first)].tilt), std::abs(poses[k].tilt));
+  }
+  // No symmetry: only face up repeats.
+  EXPECT_EQ(Distinct(light::FirstAlike(poses, {})), 20 - 3);
+  // A half turn makes each side of an axis the other's image; the axes
+  // stay apart without a mirror.
+  EXPECT_EQ(Distinct(light::FirstAlike(poses, {2, false, 0.0})), 4 * 2 + 1);
+  // A mirror alone, in the plane at 0 degrees, takes the axis at 135 to
+  // the one at 45 with the sides swapped.
+  const std::vector<int> mirror = light::FirstAlike(poses, {1, true, 0.0});
+  EXPECT_EQ(mirror[15 + 4], 5 + 0);  // 135 at +30 is the image of 45 at -30
+  EXPECT_EQ(mirror[15 + 0], 5 + 4);
+}
+
+TEST(TiltSymmetry, CurveTracesEachDirectionOnceAndTheImagesAgree) {
+  const light::Stone s = catalogue::Load("ROUND.XYZ");
+  const light::TiltPlan plan = Plan({-30, -17, -4, 4, 17, 30});
+  std::vector<int> reported;
+  const light::TiltCurve curve = light::TraceTiltCurve(s, plan, {}, [&](int done, int total) {
+    EXPECT_EQ(total, 24);
+    reported.push_back(done);
+  });
+  EXPECT_EQ(curve.traced, 3);
+  ASSERT_EQ(reported.size(), 24u);
+  for (int k = 0; k < 24; ++k) EXPECT_EQ(reported[static_cast<std::size_t>(k)], k + 1);
+  for (std::size_t k = 0; k < curve.poses.size(); ++k) {
+    SCOPED_TRACE("pose " + std::to_string(k));
+    // Each pose traced on its own agrees with the figures it was given, as
+    // far as the weak beams' single rays let two turned views agree.
+    const light::Figures own = light::TraceLight(s, curve.poses[k].view, {});
+    const light::Figures& got = curve.figures[k];
+    for (auto [a, b] : {std::pair{own.iso, got.iso}, {own.cos, got.cos}, {own.isoHeadShadow, got.isoHeadShadow},
+                        {own.window, got.window}, {own.unresolved, got.unresolved}}) {
+      EXPECT_NEAR(a, b, 2e-4);
+    }
+    EXPECT_NEAR(own.surface, got.surface, 1e-9);  // single-precision corners
+  }
+}
+
+TEST(TiltSymmetry, NothingSharedWithoutSymmetryOrUnderADirectionalLight) {
+  const light::Stone s = Shifted(light::Box({1, 0.8, 0.6}), {0.2, 0.3, 0});
+  const light::TiltPlan plan = Plan({-20, 0, 20});
+  const light::TiltCurve curve = light::TraceTiltCurve(s, plan, {});
+  EXPECT_EQ(curve.traced, 12 - 3);  // face up repeats on each axis
+  for (std::size_t k = 0; k < curve.poses.size(); ++k) {
+    EXPECT_EQ(curve.figures[k].iso, light::TraceLight(s, curve.poses[k].view, {}).iso);
+  }
+  // A light that depends on the screen's right: turned views differ.
+  struct Right : light::DirectionalLighting {
+    double LightFrom(geometry::Vec3d d) const override { return d.x > 0.0 ? 1.0 : 0.0; }
+  } right;
+  light::Options o;
+  o.directional = &right;
+  const light::TiltCurve lit = light::TraceTiltCurve(catalogue::Load("ROUND.XYZ"), plan, o);
+  EXPECT_EQ(lit.traced, 12);
+}
+
+}  // namespace
