@@ -27,11 +27,11 @@ void FireMap(const light::Stone& stone, const Pose& pose, const Shading& shading
   fire::SpectralOptions options;
   options.light = LightOptions(shading);
   const fire::SpotsLighting lamps(color::SpotPreset(shading.spots));
-  const fire::SpectralPicture s = fire::TraceSpectral(stone, LightView(Normalized(pose, stone.gear), stone.gear),
+  const fire::SpectralPicture s = fire::TraceSpectral(stone, ViewOf(Normalized(pose, stone.gear), stone.gear),
                                                       m ? *m : free, lamps, options);
   for (const fire::ColourRegion& r : s.regions) {
     Fill f;
-    for (const geometry::Vec2d& p : r.outline) f.points.push_back({-p.x, p.y});  // as Camera: unmirrored
+    for (const geometry::Vec2d& p : r.outline) f.points.push_back(Unmirrored(p));
     const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(r.xyz));
     f.colour = {Byte(c.r), Byte(c.g), Byte(c.b), 255};
     picture.fills.push_back(std::move(f));

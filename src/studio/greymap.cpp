@@ -49,7 +49,7 @@ void GreyMap(const stone::StoneData& stone, const Pose& pose, double refractiveI
   for (const trace::ExitPatch& p : r.patches) {
     Fill f;
     for (const platform::PointType& q : r.Points(p)) {
-      // The tracer's screen mirrors, as the viewer's does; Camera does not.
+      // The tracer's screen mirrors, as the viewer's does; the picture does not.
       f.points.push_back({-flip * (q.x - s.CenterX) / s.ScaleX, -flip * (q.y - s.CenterY) / s.ScaleY});
     }
     f.colour = Grey(p.colour);

@@ -22,7 +22,7 @@ class Collect : public light::PatchSink {
   Collect(const Shading& s, const light::LightModel& model, Picture& picture) : s_(s), model_(model), picture_(picture) {}
   void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight& l) override {
     Fill f;
-    for (const geometry::Vec2d& p : outline) f.points.push_back({-p.x, p.y});  // as Camera: unmirrored
+    for (const geometry::Vec2d& p : outline) f.points.push_back(Unmirrored(p));
     f.colour = ToRgba(model_.shade(l, s_.shadowInPicture));
     picture_.fills.push_back(std::move(f));
   }
@@ -47,10 +47,6 @@ light::Options LightOptions(const Shading& s) {
   return o;
 }
 
-light::ViewFrame LightView(const Pose& pose, int gear) {
-  return light::ViewFromAngles(pose.tilt, 360.0 * pose.turn / (gear > 0 ? gear : 1));
-}
-
 namespace {
 
 void Push(const light::Figures& g, std::vector<Figure>& out) {
@@ -63,7 +59,7 @@ void LightMap(const light::Stone& stone, const Pose& pose, const Shading& shadin
               Picture& picture, std::vector<Figure>& figures) {
   Collect sink(shading, model, picture);
   const light::Figures g =
-      model.trace(stone, LightView(Normalized(pose, stone.gear), stone.gear), LightOptions(shading), &sink);
+      model.trace(stone, ViewOf(Normalized(pose, stone.gear), stone.gear), LightOptions(shading), &sink);
   Push(g, figures);
   if (model.legend == light::Legend::kZones) {
     char head[64], near[64];

@@ -16,10 +16,8 @@ namespace studio {
 struct Figure;
 struct Shading;
 
-// The light model's settings and view for a studio shading and pose (its
-// screen is the studio's picture plane: right and up).
+// The light model's settings for a studio shading.
 light::Options LightOptions(const Shading& shading);
-light::ViewFrame LightView(const Pose& pose, int gear);
 
 void LightMap(const light::Stone& stone, const Pose& pose, const Shading& shading, const light::LightModel& model,
               Picture& picture, std::vector<Figure>& figures);

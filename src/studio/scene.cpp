@@ -65,10 +65,10 @@ Frame RenderFrame(const LoadedDesign& design, const Pose& pose, const Shading& s
   Frame frame;
   if (!design.stone && !design.lightStone) return frame;
   const int gear = design.stone ? design.stone->IndexGear : design.lightStone->gear;
-  const Camera camera(Normalized(pose, gear), gear);
+  const light::ViewFrame view = ViewOf(Normalized(pose, gear), gear);
   frame.picture.radius = design.radius;
   frame.picture.outlines =
-      design.stone ? FacingOutlines(*design.stone, camera) : FacingOutlines(*design.lightStone, camera);
+      design.stone ? FacingOutlines(*design.stone, view) : FacingOutlines(*design.lightStone, view);
   GeometryFigures(frame.picture.outlines, design.faceUpArea, frame.figures);
   switch (shading.model) {
     case Model::Wireframe:
