@@ -523,12 +523,9 @@ class Tracer {
   // less than walking across edges from a guess (which is right for under a
   // fifth of the hits). -1 when none is ahead.
   int RayExit(Vec3d p, Vec3d d, int from, double& distance) {
-    const int at = planes_.Nearest(p, d, from);
-    if (at < 0) return -1;
-    const std::size_t i = static_cast<std::size_t>(at);
-    const double nd = nx_[i] * d.x + ny_[i] * d.y + nz_[i] * d.z;
-    const double gap = offset_[i] - (nx_[i] * p.x + ny_[i] * p.y + nz_[i] * p.z);
-    distance = std::max(gap / nd, 0.0);
+    double t = 0.0;
+    const int at = planes_.Nearest(p, d, from, t);
+    distance = std::max(t, 0.0);
     return at;
   }
   // Buffers for the beams at one depth; made when a beam first gets there,

@@ -35,7 +35,7 @@ ViewerView AsViewerView(const Pose& pose, int gear) {
 }
 
 light::ViewFrame ViewOf(const Pose& pose, int gear) {
-  return light::ViewFromAngles(pose.tilt, 360.0 * pose.turn / Gear(gear));
+  return light::ViewFromTurn(pose.tilt, pose.turn, gear);
 }
 
 bool Faces(const light::ViewFrame& view, const geometry::Vec3d& n) { return geometry::Dot(n, view.toViewer) > kEdgeOn; }

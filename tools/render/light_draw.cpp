@@ -73,7 +73,7 @@ std::vector<std::vector<geometry::Vec2d>> FacingOutlines(const light::Stone& sto
 }
 
 bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p) {
-  const double side = 600, titleRows = 34, legendRows = p.model->legend == light::Legend::kZones ? 56 : 40;
+  const double side = 600, titleRows = 34, legendRows = p.model->legend == models::Model::Legend::kZones ? 56 : 40;
   const double w = side, h = side + titleRows + legendRows;
   return WriteSurface(path, svg, w, h, [&](paint::Canvas& canvas) {
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -112,7 +112,7 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
       canvas.Stroke();
     }
     const double y0 = titleRows + side + 8;
-    if (p.model->legend == light::Legend::kZones) {
+    if (p.model->legend == models::Model::Legend::kZones) {
       char blocked[64];
       std::snprintf(blocked, sizeof blocked, "0-%g deg: head", p.headShadowDegrees);
       char near[64];

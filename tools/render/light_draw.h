@@ -9,7 +9,7 @@
 
 #include "color/plot.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "models/models.h"
 #include "light/tilt.h"
 
 namespace render {
@@ -17,7 +17,7 @@ namespace render {
 struct LightPicture {
   std::string title;
   light::ViewFrame view;
-  const light::LightModel* model = light::FindLightModel("iso");
+  const models::Model* model = models::Find("iso");  // a model of the light model's patches
   bool headShadow = false;  // iso and cos: leave out the light within the head shadow
   double headShadowDegrees = 10.0;
   struct Patch {
