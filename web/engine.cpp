@@ -58,12 +58,11 @@ studio::Shading ReadShading(const val& s, std::string& error) {
   studio::Shading shading;
   shading.threads = 1;
   const std::string model = s["model"].isUndefined() ? "wireframe" : s["model"].as<std::string>();
-  const std::optional<studio::Model> m = studio::FindModel(model);
-  if (!m) {
+  if (!studio::KnownModel(model)) {
     error = "no model named \"" + model + "\"";
     return shading;
   }
-  shading.model = *m;
+  shading.model = model;
   const std::string materialKey = s["material"].isUndefined() ? "" : s["material"].as<std::string>();
   if (!materialKey.empty()) {
     const material::Material* found = material::Find(materialKey);
@@ -259,9 +258,7 @@ val Materials() {
 }
 
 val Models() {
-  std::vector<std::string> names;
-  for (studio::Model m : studio::AvailableModels()) names.push_back(studio::ModelName(m));
-  return Strings(names);
+  return Strings(studio::AvailableModels());
 }
 
 val Lamps() {

@@ -158,10 +158,6 @@ bool StudioWindow::Waiting() const {
 
 namespace {
 
-bool Traced(studio::Model m) {
-  return m == studio::Model::Iso || m == studio::Model::Cos || m == studio::Model::Zones || m == studio::Model::Fire;
-}
-
 }  // namespace
 
 FrameRequest StudioWindow::Request() const {
@@ -201,7 +197,7 @@ void StudioWindow::Submit() {
                          shownRequest_.pose.tilt == whole.pose.tilt && shownRequest_.pose.turn == whole.pose.turn &&
                          shownRequest_.shading == whole.shading;
   const FrameRequest& r =
-      wholeShown || previewShown || sameTrace || !Traced(whole.shading.model) ? whole : preview;
+      wholeShown || previewShown || sameTrace || !studio::Previews(whole.shading.model) ? whole : preview;
   if (!asked_ || !SameRequest(*asked_, whole)) {
     asked_ = whole;
     askedAt_ = std::chrono::steady_clock::now();
@@ -651,13 +647,14 @@ void StudioWindow::DesignPanel() {
 void StudioWindow::LightPanel() {
   studio::Shading s = studio_.shading();
   const auto models = studio::AvailableModels();
-  if (ImGui::BeginCombo("model", studio::ModelName(s.model))) {
-    for (studio::Model m : models) {
-      if (ImGui::Selectable(studio::ModelName(m), m == s.model)) studio_.SetModel(m);
+  if (ImGui::BeginCombo("model", s.model.c_str())) {
+    for (const std::string& m : models) {
+      if (ImGui::Selectable(m.c_str(), m == s.model)) studio_.SetModel(m);
     }
     ImGui::EndCombo();
   }
-  if (s.model == studio::Model::Fire && ImGui::BeginCombo("lamps", s.spots.c_str())) {
+  const models::Model* shown = models::Find(s.model);
+  if (shown && shown->lamps && ImGui::BeginCombo("lamps", s.spots.c_str())) {
     for (std::string_view name : color::SpotPresetNames()) {
       if (ImGui::Selectable(std::string(name).c_str(), name == s.spots)) studio_.SetSpots(std::string(name));
     }
