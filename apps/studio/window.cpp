@@ -653,7 +653,8 @@ void StudioWindow::LightPanel() {
     }
     ImGui::EndCombo();
   }
-  if (s.model == "fire" && ImGui::BeginCombo("lamps", s.spots.c_str())) {
+  const models::Model* shown = models::Find(s.model);
+  if (shown && shown->lamps && ImGui::BeginCombo("lamps", s.spots.c_str())) {
     for (std::string_view name : color::SpotPresetNames()) {
       if (ImGui::Selectable(std::string(name).c_str(), name == s.spots)) studio_.SetSpots(std::string(name));
     }

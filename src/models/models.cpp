@@ -12,8 +12,8 @@ namespace {
 
 // --- the light model's patches -------------------------------------------
 
-light::Figures TracePatches(const light::Stone& stone, const light::ViewFrame& view, const light::Options& options,
-                            light::PatchSink* sink) {
+light::Figures TraceLight(const light::Stone& stone, const light::ViewFrame& view, const light::Options& options,
+                          light::PatchSink* sink) {
   return light::TraceLight(stone, view, options, sink);
 }
 
@@ -39,8 +39,7 @@ class Collect : public light::PatchSink {
 
 Result RenderPatches(const Scene& scene, const Model& model) {
   Result r;
-  Collect sink(model.shade, scene.shadowInPicture, r.picture);
-  const light::Figures g = model.trace(*scene.solid, ViewOf(scene), scene.light, &sink);
+  const light::Figures g = TracePatches(model, *scene.solid, ViewOf(scene), scene.light, scene.shadowInPicture, &r.picture);
   for (const light::NamedFigure& f : light::kNamedFigures) r.figures.push_back({f.name, f.label, g.*f.member});
   const double head = scene.light.headShadowDegrees;
   if (model.legend == Model::Legend::kZones) {
@@ -72,16 +71,40 @@ using L = Model::Legend;
 
 // The menu's order: the viewer's own picture, the light model's, then fire.
 constexpr Model kModels[] = {
-    {"greymap", "the viewer's grey map: each exit patch in the grey of its leaving direction", true, false,
-     RenderGreyMap, nullptr, nullptr, L::kNone, false, nullptr},
-    {"iso", "the share of light returned from all directions in front alike", false, true, RenderPatches,
-     TracePatches, IsoShade, L::kReturnedShare, true, IsoLighting},
-    {"cos", "the share of light returned, each direction weighted by its cosine to the line of sight", false, true,
-     RenderPatches, TracePatches, CosShade, L::kReturnedShare, true, CosLighting},
-    {"zones", "where the light the viewer sees comes from, by its angle from the line of sight", false, true,
-     RenderPatches, TracePatches, ZonesOf, L::kZones, false, nullptr},
-    {"fire", "the light model traced per wavelength under small lamps: the colours of dispersion", false, true,
-     RenderFire, nullptr, nullptr, L::kNone, false, nullptr},
+    {.name = "greymap",
+     .description = "the viewer's grey map: each exit patch in the grey of its leaving direction",
+     .render = RenderGreyMap,
+     .needsTables = true},
+    {.name = "iso",
+     .description = "the share of light returned from all directions in front alike",
+     .render = RenderPatches,
+     .previews = true,
+     .trace = TraceLight,
+     .shade = IsoShade,
+     .legend = L::kReturnedShare,
+     .headShadowShown = true,
+     .colourLighting = IsoLighting},
+    {.name = "cos",
+     .description = "the share of light returned, each direction weighted by its cosine to the line of sight",
+     .render = RenderPatches,
+     .previews = true,
+     .trace = TraceLight,
+     .shade = CosShade,
+     .legend = L::kReturnedShare,
+     .headShadowShown = true,
+     .colourLighting = CosLighting},
+    {.name = "zones",
+     .description = "where the light the viewer sees comes from, by its angle from the line of sight",
+     .render = RenderPatches,
+     .previews = true,
+     .trace = TraceLight,
+     .shade = ZonesOf,
+     .legend = L::kZones},
+    {.name = "fire",
+     .description = "the light model traced per wavelength under small lamps: the colours of dispersion",
+     .render = RenderFire,
+     .previews = true,
+     .lamps = true},
 };
 
 }  // namespace
@@ -106,6 +129,13 @@ std::string Names(bool (*which)(const Model&), std::string_view last) {
     out += names[i];
   }
   return out;
+}
+
+light::Figures TracePatches(const Model& model, const light::Stone& stone, const light::ViewFrame& view,
+                            const light::Options& options, bool headShadow, Picture* picture) {
+  if (!picture) return model.trace(stone, view, options, nullptr);
+  Collect sink(model.shade, headShadow, *picture);
+  return model.trace(stone, view, options, &sink);
 }
 
 light::ViewFrame ViewOf(const Scene& scene) {

@@ -86,22 +86,24 @@ struct Scene {
 // The lighting a colour picture traced per wavelength is seen under.
 using ColourLighting = std::unique_ptr<light::DirectionalLighting> (*)(double headShadowDegrees);
 
+// An entry of the table; a model leaves out what it does not have.
 struct Model {
-  const char* name;
-  const char* description;
-  bool needsTables;  // only a stone with stone tables can be shown
-  bool previews;     // a first look at a lower precision is much quicker (Options::weightThreshold)
-  Result (*render)(const Scene& scene, const Model& self);  // through Render
+  const char* name = "";
+  const char* description = "";
+  Result (*render)(const Scene& scene, const Model& self) = nullptr;  // through Render
+  bool needsTables = false;  // only a stone with stone tables can be shown
+  bool previews = false;     // a first look at a lower precision is much quicker (Options::weightThreshold)
+  bool lamps = false;        // seen under the scene's lamps (Scene::spots)
   // The models that show the light model's patches (iso, cos, zones): one
   // view's figures and patches, a patch's colour (headShadow: without the
   // light within it) and how the picture is keyed; null for the others.
   light::Figures (*trace)(const light::Stone& stone, const light::ViewFrame& view, const light::Options& options,
-                          light::PatchSink* sink);
-  light::Shade (*shade)(const light::PatchLight& light, bool headShadow);
-  enum class Legend { kNone, kReturnedShare, kZones } legend;
-  bool headShadowShown;  // the head shadow changes the picture
+                          light::PatchSink* sink) = nullptr;
+  light::Shade (*shade)(const light::PatchLight& light, bool headShadow) = nullptr;
+  enum class Legend { kNone, kReturnedShare, kZones } legend = Legend::kNone;
+  bool headShadowShown = false;  // the head shadow changes the picture
   // The same lighting for a colour picture (iso and cos); null when there is none.
-  ColourLighting colourLighting;
+  ColourLighting colourLighting = nullptr;
 };
 
 std::span<const Model> All();
@@ -113,6 +115,13 @@ std::string Names(bool (*which)(const Model&) = nullptr, std::string_view last =
 // The kinds a front end asks for.
 inline bool ShowsPatches(const Model& m) { return m.trace != nullptr; }
 inline bool HasColourLighting(const Model& m) { return m.colourLighting != nullptr; }
+
+// A patch model's trace of one view: its figures, and with `picture` each
+// patch as a region in the model's colour (headShadow: without the light
+// within it). For front ends that report more of the trace than the named
+// figures: the renderer and the catalogue.
+light::Figures TracePatches(const Model& model, const light::Stone& stone, const light::ViewFrame& view,
+                            const light::Options& options, bool headShadow, Picture* picture);
 
 // The model's picture and figures of the scene.
 inline Result Render(const Model& model, const Scene& scene) { return model.render(scene, model); }

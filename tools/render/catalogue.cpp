@@ -384,8 +384,7 @@ int CatalogueMain(int argc, const char* const* argv, std::ostream& out, std::ost
     picture.facets = FacingOutlines(stone, picture.view);
     e.outlines = picture.facets;
     if (!o.png.empty()) {
-      PictureSink sink(picture);
-      model->trace(stone, picture.view, options, &sink);
+      models::TracePatches(*model, stone, picture.view, options, picture.headShadow, &picture.picture);
       e.picture = (scratch / (std::to_string(k) + ".png")).string();
       if (!WriteLightPicture(e.picture, false, picture)) e.picture.clear();
     }

@@ -388,9 +388,9 @@ int OneView(const Options& o, std::ostream& out, std::ostream& err) {
   picture.title = stone.name + "   " + o.view + "   " + medium.name + "   " + o.lighting +
                   (model->headShadowShown && o.headShadowGiven ? ", head shadow " + Number(o.headShadow) + " deg" : "");
   picture.facets = FacingOutlines(stone, view);
-  PictureSink sink(picture);
   const bool drawing = !o.png.empty() || !o.svg.empty();
-  const light::Figures f = model->trace(stone, view, options, drawing ? &sink : nullptr);
+  const light::Figures f =
+      models::TracePatches(*model, stone, view, options, picture.headShadow, drawing ? &picture.picture : nullptr);
   if (f.budgetSpent) throw Failure{light::BudgetRefusal(options)};
   if (!o.png.empty()) ReplaceFileOrThrow<Failure>(o.png, [&](const std::string& to) { return WriteLightPicture(to, false, picture); });
   if (!o.svg.empty()) ReplaceFileOrThrow<Failure>(o.svg, [&](const std::string& to) { return WriteLightPicture(to, true, picture); });

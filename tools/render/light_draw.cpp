@@ -19,11 +19,6 @@ struct Rgb {
   double r, g, b;
 };
 
-Rgb PatchColour(const LightPicture& p, const light::PatchLight& l) {
-  const light::Shade c = p.model->shade(l, p.headShadow);
-  return {c.r, c.g, c.b};
-}
-
 using Draw = std::function<void(paint::Canvas&)>;
 
 bool WriteSurface(const std::string& path, bool svg, double w, double h, const Draw& draw) {
@@ -98,10 +93,10 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
     // neighbours close the seams antialiasing would leave between them.
     canvas.RoundJoins();
     canvas.LineWidth(0.6);
-    for (const LightPicture::Patch& patch : p.patches) {
-      const Rgb c = PatchColour(p, patch.light);
+    for (const models::Region& region : p.picture.regions) {
+      const models::Colour& c = region.colour;
       canvas.Colour(c.r, c.g, c.b);
-      canvas.Outline(patch.outline, s, ox, oy);
+      canvas.Outline(region.outline, s, ox, oy);
       canvas.FillKeep();
       canvas.Stroke();
     }
