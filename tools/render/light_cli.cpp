@@ -224,9 +224,7 @@ light::Options ModelOptions(const Options& o, double index) {
   if (const std::string fault = light::HeadShadowFault(o.headShadow); !fault.empty()) {
     throw Usage("--head-shadow: " + fault);
   }
-  if (o.threads < 0 || o.threads > core::kMostThreads) {
-    throw Usage("--threads: give a number from 1 to 256 (0 or none: all cores)");
-  }
+  if (const std::string fault = core::ThreadsFault(o.threads); !fault.empty()) throw Usage("--threads: " + fault);
   light::Options m;
   m.refractiveIndex = index;
   m.weightThreshold = o.threshold;
