@@ -37,13 +37,13 @@ void Register() {
   for (const char* name : {"EMERALD", "OVAL", "PRINCESS", "ROUND", "SHALLOW", "SINGLE", "TRILLION"}) {
     studio::LoadResult r = studio::LoadDesign(std::string(FACETLIGHT_DESIGNS) + "/" + name + ".XYZ");
     if (!r.design) continue;
-    for (studio::Model m : studio::AvailableModels()) {
+    for (const std::string& m : studio::AvailableModels()) {
       studio::Shading s;
       s.model = m;
       s.refractiveIndex = 2.42;
       s.threads = 2;
       const studio::Pose pose = SlowestPose(*r.design, s);
-      const std::string label = std::string(name) + "/" + studio::ModelName(m);
+      const std::string label = std::string(name) + "/" + m;
       benchmark::RegisterBenchmark(label.c_str(), [design = r.design, pose, s](benchmark::State& state) {
         std::size_t fills = 0;
         for (auto _ : state) {

@@ -58,12 +58,11 @@ studio::Shading ReadShading(const val& s, std::string& error) {
   studio::Shading shading;
   shading.threads = 1;
   const std::string model = s["model"].isUndefined() ? "wireframe" : s["model"].as<std::string>();
-  const std::optional<studio::Model> m = studio::FindModel(model);
-  if (!m) {
+  if (!studio::KnownModel(model)) {
     error = "no model named \"" + model + "\"";
     return shading;
   }
-  shading.model = *m;
+  shading.model = model;
   const std::string materialKey = s["material"].isUndefined() ? "" : s["material"].as<std::string>();
   if (!materialKey.empty()) {
     const material::Material* found = material::Find(materialKey);
@@ -221,11 +220,9 @@ class Engine {
   val FacetAt(int slot, double tilt, double turn, double x, double y) const {
     val out = val::object();
     const studio::LoadedDesign* d = Find(slot);
-    const int facet = d ? studio::FacetAt(*d->stone, studio::Camera(studio::Normalized({tilt, turn, 1.0},
-                                                                                         d->stone->IndexGear),
-                                                                      d->stone->IndexGear),
-                                          {x, y})
-                        : 0;
+    const int gear = d ? d->stone->IndexGear : 0;
+    const int facet =
+        d ? studio::FacetAt(*d->stone, studio::ViewOf(studio::Normalized({tilt, turn, 1.0}, gear), gear), {x, y}) : 0;
     const studio::FacetLabel label = d && facet > 0 ? studio::LabelFacet(*d, facet) : studio::FacetLabel{};
     out.set("number", label.number);
     out.set("tier", label.tier);
@@ -259,9 +256,7 @@ val Materials() {
 }
 
 val Models() {
-  std::vector<std::string> names;
-  for (studio::Model m : studio::AvailableModels()) names.push_back(studio::ModelName(m));
-  return Strings(names);
+  return Strings(studio::AvailableModels());
 }
 
 val Lamps() {

@@ -215,7 +215,7 @@ double Median(std::vector<double> v) {
 // a grid of tilts and turns, then `frames` frames at that pose, each traced,
 // painted and presented in the window; the medians and the slowest frame.
 void Measure(studio::Studio& studio, studio_app::StudioWindow& ui, studio_app::ImGuiSdlRenderer& draw,
-             SDL_Renderer* renderer, studio::Model model, int frames) {
+             SDL_Renderer* renderer, const std::string& model, int frames) {
   std::printf("%-14s %6s %6s %9s %10s %9s %11s %9s %9s\n", "design", "tilt", "index", "trace ms", "raster ms",
               "paint ms", "present ms", "frame ms", "worst ms");
   std::vector<std::string> paths;
@@ -294,13 +294,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : core::kExitUsage;
   }
-  std::optional<studio::Model> measure, model;
+  std::optional<std::string> measure, model;
   for (auto [text, out] : {std::pair{&measureModel, &measure}, std::pair{&startModel, &model}}) {
     if (text->empty()) continue;
-    *out = studio::FindModel(*text);
+    if (studio::KnownModel(*text)) *out = *text;
     if (!*out) {
       std::cerr << "facetlight-studio: no lighting model called " << *text << "; there are";
-      for (studio::Model m : studio::AvailableModels()) std::cerr << " " << studio::ModelName(m);
+      for (const std::string& m : studio::AvailableModels()) std::cerr << " " << m;
       std::cerr << "\n";
       return core::kExitUsage;
     }

@@ -158,10 +158,6 @@ bool StudioWindow::Waiting() const {
 
 namespace {
 
-bool Traced(studio::Model m) {
-  return m == studio::Model::Iso || m == studio::Model::Cos || m == studio::Model::Zones || m == studio::Model::Fire;
-}
-
 }  // namespace
 
 FrameRequest StudioWindow::Request() const {
@@ -201,7 +197,7 @@ void StudioWindow::Submit() {
                          shownRequest_.pose.tilt == whole.pose.tilt && shownRequest_.pose.turn == whole.pose.turn &&
                          shownRequest_.shading == whole.shading;
   const FrameRequest& r =
-      wholeShown || previewShown || sameTrace || !Traced(whole.shading.model) ? whole : preview;
+      wholeShown || previewShown || sameTrace || !studio::Previews(whole.shading.model) ? whole : preview;
   if (!asked_ || !SameRequest(*asked_, whole)) {
     asked_ = whole;
     askedAt_ = std::chrono::steady_clock::now();
@@ -505,7 +501,7 @@ void StudioWindow::StonePanel() {
   DrawPicture(dl, texture_, {r.x, r.y}, {r.x + r.w, r.y + r.h}, shown_->frame.picture, m, studio_.hovered(), blink,
               line, studio_.shading().outline);
   // Where index 0 lies: a mark just outside the girdle on its side.
-  const Vec2 zero = studio::Camera(shownRequest_.pose, studio_.gear()).Project({1.0f, 0.0f, 0.0f});
+  const Vec2 zero = studio::PicturePoint(studio::ViewOf(shownRequest_.pose, studio_.gear()), geometry::Vec3d{1, 0, 0});
   if (const double along = std::hypot(zero.x, zero.y); along > 0.2) {
     const double k = d->radius * 1.03 / along;
     const ImVec2 at = m.To({zero.x * k, zero.y * k});
@@ -651,13 +647,14 @@ void StudioWindow::DesignPanel() {
 void StudioWindow::LightPanel() {
   studio::Shading s = studio_.shading();
   const auto models = studio::AvailableModels();
-  if (ImGui::BeginCombo("model", studio::ModelName(s.model))) {
-    for (studio::Model m : models) {
-      if (ImGui::Selectable(studio::ModelName(m), m == s.model)) studio_.SetModel(m);
+  if (ImGui::BeginCombo("model", s.model.c_str())) {
+    for (const std::string& m : models) {
+      if (ImGui::Selectable(m.c_str(), m == s.model)) studio_.SetModel(m);
     }
     ImGui::EndCombo();
   }
-  if (s.model == studio::Model::Fire && ImGui::BeginCombo("lamps", s.spots.c_str())) {
+  const models::Model* shown = models::Find(s.model);
+  if (shown && shown->lamps && ImGui::BeginCombo("lamps", s.spots.c_str())) {
     for (std::string_view name : color::SpotPresetNames()) {
       if (ImGui::Selectable(std::string(name).c_str(), name == s.spots)) studio_.SetSpots(std::string(name));
     }

@@ -78,11 +78,8 @@ double TiltAveraged(const BuildResult& built, int gear, const LightFigure& figur
   const light::Stone stone = LightStone(built, gear, "");
   light::Options one = figure.options;
   one.threads = 1;
-  std::vector<light::Figures> all;
-  for (const light::Pose& pose : light::PosesOf(figure.plan)) {
-    all.push_back(light::TraceLight(stone, pose.view, one));
-  }
-  return light::MeanFigures(all).*figure.member;
+  // As a tilt curve: each direction the design's symmetry repeats is traced once.
+  return light::TraceTiltCurve(stone, figure.plan, one).mean.*figure.member;
 }
 
 Objective LightObjective(const LightFigure& figure) {

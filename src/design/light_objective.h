@@ -9,7 +9,7 @@
 #include "design/design.h"
 #include "design/optimise.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "light/named_figures.h"
 #include "light/solid.h"
 #include "light/tilt.h"
 

@@ -2,6 +2,9 @@
 
 // Reflection and refraction at a smooth surface between two clear media.
 
+#include <algorithm>
+#include <cmath>
+
 #include "geometry/vec.h"
 
 namespace light {
@@ -16,8 +19,24 @@ struct Fresnel {
 };
 
 // Light going from index n1 into n2, meeting the surface at an angle whose
-// cosine is cosI (0 to 1).
-Fresnel FresnelSplit(double n1, double n2, double cosI);
+// cosine is cosI (0 to 1). Inline: a followed ray calls it at every hit,
+// and most of those are total reflections, decided before any root.
+inline Fresnel FresnelSplit(double n1, double n2, double cosI) {
+  Fresnel f;
+  const double sinI2 = std::max(0.0, 1.0 - cosI * cosI);
+  const double sinT2 = (n1 / n2) * (n1 / n2) * sinI2;
+  if (sinT2 >= 1.0) return f;
+  const double cosT = std::sqrt(1.0 - sinT2);
+  const double a = n1 * cosI, b = n2 * cosT;
+  const double c = n1 * cosT, d = n2 * cosI;
+  const double rs = (a - b) / (a + b);
+  const double rp = (c - d) / (c + d);
+  f.s = rs * rs;
+  f.p = rp * rp;
+  f.cosT = cosT;
+  f.total = false;
+  return f;
+}
 
 // The refracted direction of unit d through a surface whose unit normal n
 // points back towards where d comes from; eta = n1 / n2, and cosI = -n . d

@@ -12,24 +12,33 @@ namespace {
 constexpr int kLanes = 4;
 using Lanes = double __attribute__((vector_size(8 * kLanes)));
 using Mask = std::int64_t __attribute__((vector_size(8 * kLanes)));
-static_assert(PlaneTable::kGroup % kLanes == 0);
+static_assert(PlaneTable::kGroup % (2 * kLanes) == 0);
 
-// Built twice on x86-64, once for wide registers where the processor has
-// them. Each distance is divided out exactly and the smallest, lowest
-// number first, is one answer however the lanes split the planes; and
-// -ffp-contract=off keeps fused multiply-adds out of both.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-int Scan(const double* nx, const double* ny, const double* nz, const double* offset, int count, double px,
-         double py, double pz, double dx, double dy, double dz, int skip) {
+// The nearer of two (distance, number) pairs lane by lane: the smaller
+// distance, the lower number among equals. That order is total, so the
+// nearest comes out the same however the planes were split into lanes.
+void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
+  const Mask take = (t2 < t) | ((t2 == t) & (at2 < at));
+  t = (Lanes)(((Mask)t2 & take) | ((Mask)t & ~take));
+  at = (at2 & take) | (at & ~take);
+}
+
+// Each distance is divided out exactly. `Skipping`: leave plane `skip`
+// out, at a cost in every group.
+template <bool Skipping>
+inline __attribute__((always_inline)) int ScanWith(const double* nx, const double* ny, const double* nz,
+                                                   const double* offset, int count, double px, double py, double pz,
+                                                   double dx, double dy, double dz, int skip, double& distance) {
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   const Lanes zero = {};
-  const Lanes none = zero + std::numeric_limits<double>::infinity();
-  Lanes nearest = none;
-  Mask best = Mask{} - 1, number = {};
+  const double far = std::numeric_limits<double>::infinity();
+  // Two runs of lanes, taking every other group, so that one group's
+  // comparison need not wait for the one before.
+  Lanes nearest = zero + far, nearest2 = nearest;
+  Mask best = Mask{} + kNone, best2 = best, number = {};
   for (int k = 0; k < kLanes; ++k) number[k] = k;
   const Mask skipped = Mask{} + skip;
-  for (int i = 0; i < count; i += kLanes) {
+  const auto group = [&](int i, Lanes& n, Mask& b, Mask at) {
     Lanes x, y, z, o;
     __builtin_memcpy(&x, nx + i, sizeof x);
     __builtin_memcpy(&y, ny + i, sizeof y);
@@ -38,20 +47,43 @@ int Scan(const double* nx, const double* ny, const double* nz, const double* off
     const Lanes nd = x * dx + y * dy + z * dz;
     const Lanes gap = o - (x * px + y * py + z * pz);
     const Lanes t = gap / nd;  // read only where nd > 0
-    const Mask nearer = (nd > zero) & (number != skipped) & (t < nearest);
-    nearest = (Lanes)(((Mask)t & nearer) | ((Mask)nearest & ~nearer));
-    best = (number & nearer) | (best & ~nearer);
-    number += kLanes;
+    Mask nearer = (nd > zero) & (t < n);
+    if constexpr (Skipping) nearer &= ~(at == skipped);
+    n = (Lanes)(((Mask)t & nearer) | ((Mask)n & ~nearer));
+    b = (at & nearer) | (b & ~nearer);
+  };
+  for (int i = 0; i < count; i += 2 * kLanes) {
+    group(i, nearest, best, number);
+    group(i + kLanes, nearest2, best2, number + kLanes);
+    number += 2 * kLanes;
   }
-  int at = -1;
-  double t = std::numeric_limits<double>::infinity();
-  for (int k = 0; k < kLanes; ++k) {
-    if (best[k] >= 0 && (nearest[k] < t || (nearest[k] == t && best[k] < at))) {
-      at = static_cast<int>(best[k]);
-      t = nearest[k];
-    }
-  }
-  return at;
+  Nearer(nearest, best, nearest2, best2);
+  Nearer(nearest, best, __builtin_shufflevector(nearest, nearest, 2, 3, 0, 1),
+         __builtin_shufflevector(best, best, 2, 3, 0, 1));
+  Nearer(nearest, best, __builtin_shufflevector(nearest, nearest, 1, 0, 3, 2),
+         __builtin_shufflevector(best, best, 1, 0, 3, 2));
+  if (!(nearest[0] < far)) return -1;
+  distance = nearest[0];
+  return static_cast<int>(best[0]);
+}
+
+// Built twice on x86-64, once for wide registers where the processor has
+// them; -ffp-contract=off keeps fused multiply-adds out of both.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define FACETLIGHT_WIDEST __attribute__((target_clones("avx2", "default")))
+#else
+#define FACETLIGHT_WIDEST
+#endif
+
+FACETLIGHT_WIDEST int ScanAll(const double* nx, const double* ny, const double* nz, const double* offset, int count,
+                              double px, double py, double pz, double dx, double dy, double dz, double& distance) {
+  return ScanWith<false>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, -1, distance);
+}
+
+FACETLIGHT_WIDEST int ScanSkipping(const double* nx, const double* ny, const double* nz, const double* offset,
+                                   int count, double px, double py, double pz, double dx, double dy, double dz,
+                                   int skip, double& distance) {
+  return ScanWith<true>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, skip, distance);
 }
 
 }  // namespace
@@ -70,9 +102,18 @@ PlaneTable::PlaneTable(const std::vector<geometry::Plane>& planes) {
   }
 }
 
-int PlaneTable::Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip) const {
-  return Scan(nx_.data(), ny_.data(), nz_.data(), offset_.data(), static_cast<int>(nx_.size()), p.x, p.y, p.z, d.x,
-              d.y, d.z, skip);
+int PlaneTable::Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const {
+  // The plane left out is seldom the nearest of all (a ray that turned
+  // at it points away from it), so it is left out only when it is.
+  const int count = static_cast<int>(nx_.size());
+  double t = 0.0;
+  const int at = ScanAll(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, t);
+  if (at < 0 || at != skip) {
+    if (at >= 0) distance = t;
+    return at;
+  }
+  return ScanSkipping(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, skip,
+                      distance);
 }
 
 }  // namespace light

@@ -12,18 +12,18 @@ namespace light {
 
 class PlaneTable {
  public:
-  static constexpr int kGroup = 4;  // planes tested side by side
+  static constexpr int kGroup = 8;  // planes tested side by side
 
   PlaneTable() = default;
   explicit PlaneTable(const std::vector<geometry::Plane>& planes);
 
   // Of the planes whose normal points along d (normal . d > 0), other than
-  // `skip`, the one a ray from p along d meets first (the smallest
-  // (offset - normal . p) / (normal . d), negative when p lies beyond it);
-  // among exact equals the lowest number. -1 when none points along d.
-  // Made of exact comparisons of products only, so any machine finds the
-  // same plane.
-  int Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip) const;
+  // `skip`, the one a ray from p along d meets first: the smallest distance
+  // (offset - normal . p) / (normal . d), negative when p lies beyond the
+  // plane, and of exact equals the lowest number. Sets `distance` to it;
+  // -1, `distance` untouched, when none points along d. The same plane and
+  // distance on any machine.
+  int Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const;
 
  private:
   std::vector<double> nx_, ny_, nz_, offset_;  // padded with planes that face nowhere

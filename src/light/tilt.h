@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "light/model.h"
+#include "light/symmetry.h"
 
 namespace light {
 
@@ -38,17 +39,6 @@ struct TiltCurve {
   Figures mean;                  // over the poses (see MeanFigures)
   int traced = 0;                // poses traced; the others were a symmetry's images of them
 };
-
-// The turns and mirrors about the crown axis (z) that take the stone onto
-// itself, to the precision of its stored corners: turns by multiples of
-// 360 / order degrees and, when mirrored, mirrors in the vertical planes at
-// mirrorDegrees + k 180 / order from +x.
-struct AxisSymmetry {
-  int order = 1;
-  bool mirrored = false;
-  double mirrorDegrees = 0.0;
-};
-AxisSymmetry SymmetryOf(const Stone& stone);
 
 // For each pose, the first pose (itself when none) that the symmetry takes
 // its view direction to: the figures depend on nothing else of the view.

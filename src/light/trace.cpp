@@ -20,6 +20,7 @@
 #include "light/fresnel.h"
 #include "core/parallel.h"
 #include "light/model.h"
+#include "light/symmetry.h"
 #include "light/planes.h"
 
 namespace light {
@@ -523,12 +524,9 @@ class Tracer {
   // less than walking across edges from a guess (which is right for under a
   // fifth of the hits). -1 when none is ahead.
   int RayExit(Vec3d p, Vec3d d, int from, double& distance) {
-    const int at = planes_.Nearest(p, d, from);
-    if (at < 0) return -1;
-    const std::size_t i = static_cast<std::size_t>(at);
-    const double nd = nx_[i] * d.x + ny_[i] * d.y + nz_[i] * d.z;
-    const double gap = offset_[i] - (nx_[i] * p.x + ny_[i] * p.y + nz_[i] * p.z);
-    distance = std::max(gap / nd, 0.0);
+    double t = 0.0;
+    const int at = planes_.Nearest(p, d, from, t);
+    distance = std::max(t, 0.0);
     return at;
   }
   // Buffers for the beams at one depth; made when a beam first gets there,
@@ -647,14 +645,14 @@ class Recording : public PatchSink {
   std::vector<Vec2d> points_;
 };
 
-void Add(Sums& to, const Sums& s) {
-  for (int z = 0; z < kZones; ++z) to.zone[static_cast<std::size_t>(z)] += s.zone[static_cast<std::size_t>(z)];
-  to.cosine += s.cosine;
-  to.cosineBlocked += s.cosineBlocked;
-  to.surface += s.surface;
-  to.unresolved += s.unresolved;
-  to.residual += s.residual;
-  to.directional += s.directional;
+void Add(Sums& to, const Sums& s, double scale) {
+  for (int z = 0; z < kZones; ++z) to.zone[static_cast<std::size_t>(z)] += scale * s.zone[static_cast<std::size_t>(z)];
+  to.cosine += scale * s.cosine;
+  to.cosineBlocked += scale * s.cosineBlocked;
+  to.surface += scale * s.surface;
+  to.unresolved += scale * s.unresolved;
+  to.residual += scale * s.residual;
+  to.directional += scale * s.directional;
 }
 
 }  // namespace
@@ -673,6 +671,7 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   o.depthLimit = std::max(o.depthLimit, 1);
   // The facets the light enters by, and the stone's projected area.
   std::vector<std::size_t> entries;
+  std::vector<double> areas;  // projected, per entry
   double total = 0.0;
   Polygon2 outline;
   for (std::size_t e = 0; e < stone.facets.size(); ++e) {
@@ -681,20 +680,44 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     outline.count = 0;
     outline.overflow = false;
     for (int v : stone.CornersOf(f)) outline.Add(Project(view, stone.vertices[static_cast<std::size_t>(v)]));
-    total += std::abs(geometry::SignedArea(outline.corners()));
+    areas.push_back(std::abs(geometry::SignedArea(outline.corners())));
+    total += areas.back();
     entries.push_back(e);
   }
-  const int n = static_cast<int>(entries.size());
+  // The figures alone, under a lighting that only the angle from V sets:
+  // an entry facet that a turn or mirror of the stone leaving V where it is
+  // takes to an earlier one takes in the same light, mirrored or turned, so
+  // it is given that one's sums instead of being traced.
+  std::vector<std::size_t> same(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) same[k] = k;
+  if (sink == nullptr && o.directional == nullptr) {
+    const std::vector<std::vector<int>> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
+    if (!maps.empty()) {
+      std::vector<int> at(stone.facets.size(), -1);
+      for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
+      for (std::size_t k = 0; k < entries.size(); ++k) {
+        for (const std::vector<int>& image : maps) {
+          const int j = at[static_cast<std::size_t>(image[entries[k]])];
+          if (j >= 0 && static_cast<std::size_t>(j) < same[k]) same[k] = static_cast<std::size_t>(j);
+        }
+      }
+    }
+  }
+  std::vector<std::size_t> traced;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (same[k] == k) traced.push_back(k);
+  }
+  const int n = static_cast<int>(traced.size());
   std::vector<Sums> sums(entries.size());
   std::vector<Figures> counts(entries.size());
   std::atomic<std::int64_t> budget{0};
   const int threads = o.threads > 0 ? o.threads : core::DefaultConcurrency();
   if (threads <= 1 || n < 2) {
     Tracer tracer(stone, view, o, sink, &budget);
-    for (int k = 0; k < n; ++k) {
-      tracer.TraceEntry(entries[static_cast<std::size_t>(k)], total);
-      sums[static_cast<std::size_t>(k)] = tracer.sums();
-      counts[static_cast<std::size_t>(k)] = tracer.counts();
+    for (const std::size_t k : traced) {
+      tracer.TraceEntry(entries[k], total);
+      sums[k] = tracer.sums();
+      counts[k] = tracer.counts();
     }
   } else {
     // The entries spread over the threads, each traced whole by one tracer
@@ -703,8 +726,8 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     std::vector<Recording> records(sink != nullptr ? entries.size() : 0, Recording(sink != nullptr && sink->WantsExits()));
     std::vector<std::unique_ptr<Tracer>> pool;
     std::mutex pooling;
-    core::ForEach(threads, 0, n, [&](int k) {
-      const std::size_t i = static_cast<std::size_t>(k);
+    core::ForEach(threads, 0, n, [&](int t) {
+      const std::size_t i = traced[static_cast<std::size_t>(t)];
       PatchSink* to = sink != nullptr ? &records[i] : nullptr;
       std::unique_ptr<Tracer> tracer;
       {
@@ -729,8 +752,11 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   Sums all;
   Figures g;
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    Add(all, sums[k]);
-    AddCounts(g, counts[k]);
+    // An image's sums, to its own area: the corners' rounding makes the two
+    // differ a little, and each entry's light must add up to its area.
+    const std::size_t j = same[k];
+    Add(all, sums[j], j == k || !(areas[j] > 0.0) ? 1.0 : areas[k] / areas[j]);
+    AddCounts(g, counts[j]);
   }
   g.projectedArea = total;
   if (total > 0.0) {

@@ -5,15 +5,27 @@
 
 #include "core/parallel.h"
 #include "material/material.h"
-#include "light/models.h"
-#include "studio/firemap.h"
-#include "studio/greymap.h"
-#include "studio/lightmap.h"
 
 namespace studio {
 
 namespace {
 
+std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(v, 0.0, 1.0))); }
+
+Rgba ToRgba(const models::Colour& c) { return {Byte(c.r), Byte(c.g), Byte(c.b), 255}; }
+
+// The light model's settings for a studio shading.
+light::Options LightOptions(const Shading& s) {
+  light::Options o;
+  o.refractiveIndex = s.refractiveIndex;
+  o.headShadowDegrees = s.headShadow;
+  o.threads = s.threads;  // one pose spread over them
+  if (s.preview) {
+    o.weightThreshold = std::max(o.weightThreshold, 1e-3);
+    o.depthLimit = std::min(o.depthLimit, 20);
+  }
+  return o;
+}
 
 // Figures every model has: how much of the stone faces the viewer.
 // The area as a cutter can judge it: a share of the stone's face-up outline.
@@ -32,65 +44,55 @@ double PresetIndex(const std::string& key) {
   return m ? m->nD : 0.0;
 }
 
-std::vector<Model> AvailableModels() {
-  return {Model::Wireframe, Model::GreyMap, Model::Iso, Model::Cos, Model::Zones, Model::Fire};
+std::vector<std::string> AvailableModels() {
+  std::vector<std::string> names{kWireframe};
+  for (const models::Model& m : models::All()) names.push_back(m.name);
+  return names;
 }
 
-const char* ModelName(Model model) {
-  switch (model) {
-    case Model::Wireframe:
-      return "wireframe";
-    case Model::GreyMap:
-      return "greymap";
-    case Model::Iso:
-      return "iso";
-    case Model::Cos:
-      return "cos";
-    case Model::Zones:
-      return "zones";
-    case Model::Fire:
-      return "fire";
-  }
-  return "?";
-}
+bool KnownModel(const std::string& name) { return name == kWireframe || models::Find(name) != nullptr; }
 
-std::optional<Model> FindModel(const std::string& name) {
-  for (Model m : AvailableModels()) {
-    if (name == ModelName(m)) return m;
-  }
-  return std::nullopt;
+bool Previews(const std::string& name) {
+  const models::Model* m = models::Find(name);
+  return m && m->previews;
 }
 
 Frame RenderFrame(const LoadedDesign& design, const Pose& pose, const Shading& shading) {
   Frame frame;
   if (!design.stone && !design.lightStone) return frame;
   const int gear = design.stone ? design.stone->IndexGear : design.lightStone->gear;
-  const Camera camera(Normalized(pose, gear), gear);
+  const light::ViewFrame view = ViewOf(Normalized(pose, gear), gear);
   frame.picture.radius = design.radius;
   frame.picture.outlines =
-      design.stone ? FacingOutlines(*design.stone, camera) : FacingOutlines(*design.lightStone, camera);
+      design.stone ? FacingOutlines(*design.stone, view) : FacingOutlines(*design.lightStone, view);
   GeometryFigures(frame.picture.outlines, design.faceUpArea, frame.figures);
-  switch (shading.model) {
-    case Model::Wireframe:
-      break;
-    case Model::GreyMap:
-      // The viewer's tracer takes only what a stone file holds.
-      if (design.stone) {
-        GreyMap(*design.stone, pose, shading.refractiveIndex, shading.threads, design.faceUpArea, frame.picture,
-                frame.figures);
-      }
-      break;
-    case Model::Iso:
-    case Model::Cos:
-    case Model::Zones:
-      // The studio's light models are the registry's, by name.
-      LightMap(*design.lightStone, pose, shading, *light::FindLightModel(ModelName(shading.model)), frame.picture,
-               frame.figures);
-      break;
-    case Model::Fire:
-      FireMap(*design.lightStone, pose, shading, frame.picture, frame.figures);
-      break;
+  const models::Model* model = models::Find(shading.model);
+  // The viewer's tracer takes only what a stone file holds.
+  if (!model || (model->needsTables && !design.stone) || (!model->needsTables && !design.lightStone)) return frame;
+  const Pose at = Normalized(pose, gear);
+  models::Scene scene;
+  scene.solid = design.lightStone.get();
+  scene.tables = design.stone.get();
+  scene.tilt = at.tilt;
+  scene.turn = at.turn;
+  scene.gear = gear;
+  scene.material = material::Find(shading.material);
+  scene.light = LightOptions(shading);
+  scene.shadowInPicture = shading.shadowInPicture;
+  scene.spots = shading.spots;
+  scene.faceUpArea = design.faceUpArea;
+  models::Result r = models::Render(*model, scene);
+  // The registry's pictures are in the light model's screen, which the
+  // picture turns back.
+  for (models::Region& region : r.picture.regions) {
+    Fill f;
+    f.points.reserve(region.outline.size());
+    for (const geometry::Vec2d& p : region.outline) f.points.push_back(Unmirrored(p));
+    f.colour = ToRgba(region.colour);
+    frame.picture.fills.push_back(std::move(f));
   }
+  for (const models::LegendEntry& e : r.picture.legend) frame.picture.legend.push_back({ToRgba(e.colour), e.text});
+  for (Figure& f : r.figures) frame.figures.push_back(std::move(f));
   return frame;
 }
 

@@ -9,19 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "models/models.h"
 #include "studio/design_file.h"
 #include "studio/geometry.h"
 #include "studio/picture.h"
 
 namespace studio {
 
-enum class Model { Wireframe, GreyMap, Iso, Cos, Zones, Fire };
+// The studio's models: the wireframe alone, or a model of the registry
+// (models::All()) by its name.
+inline constexpr const char* kWireframe = "wireframe";
 
 // The index of a material preset at the D line; 0 for no such preset.
 double PresetIndex(const std::string& key);
 
 struct Shading {
-  Model model = Model::Wireframe;
+  std::string model = kWireframe;
   std::string material = "diamond";  // a preset's key; empty for a free index
   double refractiveIndex = PresetIndex("diamond");  // the preset's own, so the two never disagree
   double headShadow = 10.0;  // degrees, half-angle of the viewer's head
@@ -37,22 +40,15 @@ struct Shading {
   bool operator==(const Shading&) const = default;
 };
 
-std::vector<Model> AvailableModels();
-const char* ModelName(Model model);
-// The model a name (as ModelName gives it) stands for.
-std::optional<Model> FindModel(const std::string& name);
+// The menu: the wireframe, then the registry's models in its order.
+std::vector<std::string> AvailableModels();
+bool KnownModel(const std::string& name);
+// The model first shown at a lower precision while the user moves.
+bool Previews(const std::string& name);
 
-// The unit every share of the light is given in; a plot puts these figures on
-// one axis from 0 to 1.
-inline constexpr const char* kShareUnit = "share (0 to 1)";
-inline constexpr const char* kPercentFaceUp = "% of the face-up area";
-
-struct Figure {
-  std::string key;    // as exported
-  std::string label;  // as shown
-  double value = 0.0;
-  std::string unit = kShareUnit;  // what an axis of the figure is labelled; figures of one unit share it
-};
+using models::Figure;
+using models::kPercentFaceUp;
+using models::kShareUnit;
 
 struct Frame {
   Picture picture;

@@ -149,7 +149,7 @@ void Studio::StepIndex(int steps) { SetTurn(std::round(pose_.turn) + steps); }
 void Studio::FaceUp() { SetPose(Pose{}); }
 
 void Studio::Hover(std::optional<Vec2> point) {
-  hovered_ = point && current_ ? FacetUnder(*current_, Camera(pose_, gear()), *point) : 0;
+  hovered_ = point && current_ ? FacetUnder(*current_, ViewOf(pose_, gear()), *point) : 0;
 }
 
 std::optional<FacetLabel> Studio::hoveredLabel() const {
@@ -159,7 +159,7 @@ std::optional<FacetLabel> Studio::hoveredLabel() const {
 
 void Studio::Click(Vec2 point, double now) {
   if (!current_) return;
-  blink_ = FacetUnder(*current_, Camera(pose_, gear()), point);
+  blink_ = FacetUnder(*current_, ViewOf(pose_, gear()), point);
   blinkStart_ = now;
 }
 
@@ -175,10 +175,15 @@ bool Studio::BlinkLit(double now) const {
   return std::fmod(t * kBlinkHz, 1.0) < 0.5;
 }
 
-void Studio::SetModel(Model model) {
-  if (shading_.model == model) return;
-  shading_.model = model;
+bool Studio::SetModel(const std::string& name) {
+  if (!KnownModel(name)) {
+    Tell("no model \"" + name + "\": give " + kWireframe + ", " + models::Names(), true);
+    return false;
+  }
+  if (shading_.model == name) return true;
+  shading_.model = name;
   ++curveVersion_;
+  return true;
 }
 
 bool Studio::SetMaterial(const std::string& key) {
@@ -384,7 +389,7 @@ bool Studio::FigureShown(const std::string& key) const {
   auto it = hidden_.find(key);
   if (it != hidden_.end()) return !it->second;
   // The counts of the outline stay out of the way of a light model's curves.
-  return shading_.model == Model::Wireframe || (key != "facing_facets" && key != "seen_area");
+  return shading_.model == kWireframe || (key != "facing_facets" && key != "seen_area");
 }
 
 void Studio::ShowFigure(const std::string& key, bool on) { hidden_[key] = !on; }
@@ -447,7 +452,7 @@ std::vector<std::string> Studio::Export(const std::string& folder) {
   const material::Material* m = material::Find(shading_.material);
   char index[32];
   std::snprintf(index, sizeof index, "n %.4f", shading_.refractiveIndex);
-  const std::string title = current_->title + " - " + ModelName(shading_.model) + ", " +
+  const std::string title = current_->title + " - " + shading_.model + ", " +
                             (m ? std::string(m->name) + " (" + index + ")" : std::string(index));
   std::string error;
   auto step = [&](bool ok, const std::string& path) {

@@ -57,7 +57,8 @@ class Studio {
 
   // Lighting and material.
   const Shading& shading() const { return shading_; }
-  void SetModel(Model model);
+  // The wireframe or a registry model by name; false, with a message, for neither.
+  bool SetModel(const std::string& name);
   // A preset (by key or alias) sets its index at the D line; a bare index ("2.42")
   // is the free index; false, with a message, for neither.
   bool SetMaterial(const std::string& key);

@@ -41,25 +41,29 @@ TEST(PlaneTable, BoxExitsByHand) {
   struct Case {
     Vec3d p, d;
     int skip, want;
+    double distance;  // -1: none ahead, `distance` left alone
   };
-  const double s = 1.0 / std::sqrt(2.0);
+  const double s = 1.0 / std::sqrt(2.0), r2 = std::sqrt(2.0);
   const Case cases[] = {
-      {{0, 0, 0}, {1, 0, 0}, -1, px},          // straight out
-      {{0, 0, 0}, {0, 0, -1}, -1, nz},         // the nearest face, not the first numbered
-      {{0, 0, 0}, {s, s, 0}, -1, py},          // y = 1 is met at 1.41, x = 2 at 2.83
-      {{1, 0, 0}, {s, s, 0}, -1, std::min(px, py)},  // both at 1.41 (the edge x = 2, y = 1): the lower number
-      {{0, 0, 0}, {1, 0, 0}, px, -1},          // the only face ahead skipped: none
-      {{2, 0, 0}, {-s, s, 0}, px, py},         // leaving the +x face after a turn
-      {{0, 0, 0}, {0, 0, 0}, -1, -1},          // no direction, nothing ahead
+      {{0, 0, 0}, {1, 0, 0}, -1, px, 2.0},                   // straight out
+      {{0, 0, 0}, {0, 0, -1}, -1, nz, 0.5},                  // the nearest face, not the first numbered
+      {{0, 0, 0}, {s, s, 0}, -1, py, r2},                    // y = 1 is met at 1.41, x = 2 at 2.83
+      {{1, 0, 0}, {s, s, 0}, -1, std::min(px, py), r2},      // both at 1.41 (the edge x = 2, y = 1): the lower number
+      {{0, 0, 0}, {1, 0, 0}, px, -1, -1.0},                  // the only face ahead skipped: none
+      {{2, 0, 0}, {-s, s, 0}, px, py, r2},                   // leaving the +x face after a turn
+      {{0, 0, 0}, {0, 0, 0}, -1, -1, -1.0},                  // no direction, nothing ahead
+      {{0, 1.5, 0}, {0, 1, 0}, -1, py, -0.5},                // beyond a plane: met behind
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(table.Nearest(c.p, c.d, c.skip), c.want) << c.p.x << " " << c.d.x << "," << c.d.y << "," << c.d.z;
+    double t = -1.0;
+    EXPECT_EQ(table.Nearest(c.p, c.d, c.skip, t), c.want) << c.p.x << " " << c.d.x << "," << c.d.y << "," << c.d.z;
+    EXPECT_DOUBLE_EQ(t, c.distance) << c.p.x << " " << c.d.x << "," << c.d.y << "," << c.d.z;
   }
 }
 
 // The smallest (offset - n . p) / (n . d) over planes facing along d, the
 // first among equals: the definition, one plane at a time.
-int Plain(const std::vector<geometry::Plane>& planes, Vec3d p, Vec3d d, int skip) {
+int Plain(const std::vector<geometry::Plane>& planes, Vec3d p, Vec3d d, int skip, double& distance) {
   int at = -1;
   double nearest = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < planes.size(); ++i) {
@@ -72,6 +76,7 @@ int Plain(const std::vector<geometry::Plane>& planes, Vec3d p, Vec3d d, int skip
       at = static_cast<int>(i);
     }
   }
+  distance = nearest;
   return at;
 }
 
@@ -98,8 +103,9 @@ TEST(PlaneTable, AgreesWithPlainSearchOnCatalogueStones) {
       if (k % 2 == 1) p = 0.9 * p;
       const Vec3d d = geometry::Normalized({unit(random), unit(random), unit(random)});
       const int skip = k % 2 == 0 ? static_cast<int>(f) : -1;
-      const int got = table.Nearest(p, d, skip);
-      differ += got != Plain(planes, p, d, skip);
+      double t = -1.0, plainT = -1.0;
+      const int got = table.Nearest(p, d, skip, t);
+      differ += got != Plain(planes, p, d, skip, plainT) || (got >= 0 && t != plainT);
       found += got >= 0;
     }
     EXPECT_EQ(differ, 0) << name;

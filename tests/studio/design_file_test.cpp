@@ -160,7 +160,7 @@ TEST(LoadDesign, ADesignOfOverAThousandFacetsOpensForTheLightModels) {
   ASSERT_FALSE(r.design->warnings.empty());
   EXPECT_NE(r.design->warnings.back().find("1058 facets"), std::string::npos) << r.design->warnings.back();
   Shading s;
-  s.model = Model::Iso;
+  s.model = "iso";
   s.refractiveIndex = 1.54;
   const Frame f = RenderFrame(*r.design, Pose{20, 3, 1}, s);
   EXPECT_GT(f.picture.outlines.size(), 300u);
@@ -169,10 +169,10 @@ TEST(LoadDesign, ADesignOfOverAThousandFacetsOpensForTheLightModels) {
   for (const Fill& fill : f.picture.fills) area += PolygonArea(fill.points);
   const double percent = 100.0 * area / r.design->faceUpArea;
   EXPECT_NEAR(percent, studio_test::FigureValue(f.figures, "seen_area"), 1e-6 * percent);
-  s.model = Model::GreyMap;
+  s.model = "greymap";
   EXPECT_TRUE(RenderFrame(*r.design, Pose{}, s).picture.fills.empty());
   // Face up, the middle of the picture is the table, named as in the file.
-  EXPECT_EQ(FacetUnder(*r.design, Camera(Pose{}, 96), Vec2{0, 0}), 1);
+  EXPECT_EQ(FacetUnder(*r.design, ViewOf(Pose{}, 96), Vec2{0, 0}), 1);
   const FacetLabel table = LabelFacet(*r.design, 1);
   EXPECT_EQ(table.tier, "T");
   EXPECT_EQ(table.angle, 0.0);

@@ -1,9 +1,9 @@
-#include "studio/greymap.h"
+#include "models/engines.h"
+#include "studio/scene.h"
 
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "studio/scene.h"
 
 namespace studio {
 namespace {
@@ -18,11 +18,11 @@ TEST(GreyMap, PatchesLieOnTheStoneAtThePose) {
     ASSERT_TRUE(r.design) << r.error;
     for (const Pose pose : {Pose{0, 0, 1}, Pose{30, 5, 1}, Pose{-30, 5, 1}, Pose{150, 2, 1}}) {
       Shading s;
-      s.model = Model::GreyMap;
+      s.model = "greymap";
       s.refractiveIndex = 2.42;
       const Frame f = RenderFrame(*r.design, pose, s);
       ASSERT_FALSE(f.picture.fills.empty()) << name;
-      const Camera cam(pose, r.design->stone->IndexGear);
+      const light::ViewFrame cam = ViewOf(pose, r.design->stone->IndexGear);
       int off = 0;
       for (const Fill& fill : f.picture.fills) {
         if (PolygonArea(fill.points) < 1e-4) continue;  // slivers round onto the edge
@@ -43,7 +43,7 @@ TEST(GreyMap, NegativeTiltIsTheOppositeIndexTurnedHalfATurn) {
   LoadResult r = LoadDesign(studio_test::Xyz("OVAL"));
   ASSERT_TRUE(r.design);
   Shading s;
-  s.model = Model::GreyMap;
+  s.model = "greymap";
   const Frame a = RenderFrame(*r.design, {-25, 10, 1}, s);
   const Frame b = RenderFrame(*r.design, {25, 58, 1}, s);
   ASSERT_EQ(a.picture.fills.size(), b.picture.fills.size());
@@ -58,9 +58,10 @@ TEST(GreyMap, NegativeTiltIsTheOppositeIndexTurnedHalfATurn) {
 }
 
 TEST(GreyMap, GreysRunFromTheViewersLightGreyToBlack) {
-  EXPECT_EQ(Grey(0), (Rgba{243, 243, 243, 255}));
-  EXPECT_EQ(Grey(15), (Rgba{0, 0, 0, 255}));
-  for (int c = 1; c < 16; ++c) EXPECT_LT(Grey(c).r, Grey(c - 1).r);
+  EXPECT_EQ(models::Grey(0).r, 243 / 255.0);
+  EXPECT_EQ(models::Grey(0).b, 243 / 255.0);
+  EXPECT_EQ(models::Grey(15).g, 0.0);
+  for (int c = 1; c < 16; ++c) EXPECT_LT(models::Grey(c).r, models::Grey(c - 1).r);
 }
 
 }  // namespace

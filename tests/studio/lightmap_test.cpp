@@ -1,9 +1,8 @@
-#include "studio/lightmap.h"
+#include "studio/scene.h"
 
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "studio/scene.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -20,8 +19,8 @@ TEST(LightMap, PatchesTileTheFacingFacetsAndTheFiguresBalance) {
     LoadResult r = LoadDesign(studio_test::Xyz(name));
     ASSERT_TRUE(r.design) << r.error;
     for (const Pose pose : {Pose{0, 0, 1}, Pose{35, 3, 1}, Pose{-35, 3, 1}, Pose{140, 7, 1}}) {
-      for (const auto& [m, preview] : {std::pair{Model::Iso, false}, std::pair{Model::Cos, false},
-                                      std::pair{Model::Zones, false}, std::pair{Model::Iso, true}}) {
+      for (const auto& [m, preview] : {std::pair{"iso", false}, std::pair{"cos", false},
+                                      std::pair{"zones", false}, std::pair{"iso", true}}) {
         Shading s;
         s.model = m;
         s.preview = preview;
@@ -33,7 +32,7 @@ TEST(LightMap, PatchesTileTheFacingFacetsAndTheFiguresBalance) {
         const double percent = 100.0 * area / r.design->faceUpArea;
         EXPECT_NEAR(percent, studio_test::FigureValue(f.figures, "seen_area"), 1e-6 * percent)
             << name << " tilt " << pose.tilt;
-        const Camera cam(pose, r.design->stone->IndexGear);
+        const light::ViewFrame cam = ViewOf(pose, r.design->stone->IndexGear);
         int off = 0;
         for (const Fill& fill : f.picture.fills) {
           if (PolygonArea(fill.points) > 1e-4 && FacetAt(*r.design->stone, cam, studio_test::Centroid(fill.points)) == 0) ++off;
@@ -51,7 +50,7 @@ TEST(LightMap, PatchesTileTheFacingFacetsAndTheFiguresBalance) {
 TEST(LightMap, CurvesAgreeWithThePoses) {
   Studio s(FACETLIGHT_DESIGNS_DIR);
   ASSERT_TRUE(s.Open(studio_test::Xyz("ROUND")));
-  s.SetModel(Model::Iso);
+  s.SetModel("iso");
   s.SetPose({0, 4, 1});
   s.SetCurveRange({-20, 20, 10});
   const TiltCurves c = s.CurrentCurves();
@@ -70,7 +69,7 @@ TEST(LightMap, HeadShadowTakesLightAwayAndZonesHaveALegend) {
   LoadResult r = LoadDesign(studio_test::Xyz("ROUND"));
   ASSERT_TRUE(r.design);
   Shading s;
-  s.model = Model::Zones;
+  s.model = "zones";
   s.refractiveIndex = 2.42;
   const Frame f = RenderFrame(*r.design, {0, 0, 1}, s);
   EXPECT_EQ(f.picture.legend.size(), 5u);  // the four zones and unresolved light
@@ -90,7 +89,7 @@ TEST(FireMap, RegionsTileTheFaceAndDispersionMakesTheColour) {
   LoadResult r = LoadDesign(studio_test::Xyz("ROUND"));
   ASSERT_TRUE(r.design);
   Shading s;
-  s.model = Model::Fire;
+  s.model = "fire";
   s.material.clear();
   s.refractiveIndex = 2.42;
   const Pose pose{15, 2, 1};

@@ -107,7 +107,7 @@ TEST(Studio, TheHeadShadowStaysInTheModelsRange) {
 TEST(Studio, DiamondIsThePresetsIndexFromTheStart) {
   Studio s(FACETLIGHT_DESIGNS_DIR);
   ASSERT_TRUE(s.Open(studio_test::Xyz("ROUND")));  // a stone file says no index
-  s.SetModel(Model::Iso);
+  s.SetModel("iso");
   ASSERT_EQ(s.shading().material, "diamond");
   EXPECT_EQ(s.shading().refractiveIndex, material::Find("diamond")->nD);
   const std::vector<Figure> before = s.CurrentFrame().figures;
@@ -407,7 +407,7 @@ TEST(Studio, ExportWritesPicturesFiguresAndCurves) {
 TEST(Studio, EachUnitOfTheCurvesGetsAnAxisThatHoldsItsValues) {
   Studio s(FACETLIGHT_DESIGNS_DIR);
   ASSERT_TRUE(s.Open(studio_test::Asc("ROUND")));
-  s.SetModel(Model::Iso);
+  s.SetModel("iso");
   s.ShowFigure("facing_facets", true);
   s.ShowFigure("seen_area", true);
   ASSERT_TRUE(s.SetCurveRange({0, 40, 5}));
@@ -445,7 +445,7 @@ TEST(Studio, EachUnitOfTheCurvesGetsAnAxisThatHoldsItsValues) {
 TEST(Studio, AZoomDoesNotTraceAgain) {
   Studio s(FACETLIGHT_DESIGNS_DIR);
   ASSERT_NE(s.design(), nullptr);
-  s.SetModel(Model::GreyMap);
+  s.SetModel("greymap");
   s.Drag(12.0, 0.0);
   FrameCache cache;
   const Frame first = cache.Get(s.designShared(), s.pose(), s.shading());
@@ -462,7 +462,7 @@ TEST(Studio, AZoomDoesNotTraceAgain) {
   s.Drag(1.0, 0.0);
   cache.Get(s.designShared(), s.pose(), s.shading());
   EXPECT_EQ(cache.traces(), 2);
-  s.SetModel(Model::Iso);
+  s.SetModel("iso");
   cache.Get(s.designShared(), s.pose(), s.shading());
   cache.Get(s.designShared(), s.pose(), s.shading());
   EXPECT_EQ(cache.traces(), 3);

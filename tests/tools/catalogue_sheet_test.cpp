@@ -63,8 +63,11 @@ TEST(CatalogueSheet, TablesEveryDesignOfAFolderWithItsFigures) {
   const nlohmann::json& cube = j["designs"][0];
   EXPECT_EQ(cube["file"], "cube.asc");
   // To far below what a figure shows: see LightFigures.ABuiltCubeTracesAsTheModelsOwnBox.
-  EXPECT_NEAR(cube["figures"]["iso_head_shadow"].get<double>(), box.isoHeadShadow, 1e-5);
-  EXPECT_NEAR(cube["figures"]["window"].get<double>(), box.window, 1e-5);
+  // A tilt curve shares the cube's mirrored entry facets, so where a weak
+  // beam's ray meets an edge exactly the two can differ by a few 1e-5
+  // (the box traced shared and whole agree to 1e-8 at a threshold of 1e-7).
+  EXPECT_NEAR(cube["figures"]["iso_head_shadow"].get<double>(), box.isoHeadShadow, 5e-5);
+  EXPECT_NEAR(cube["figures"]["window"].get<double>(), box.window, 5e-5);
   EXPECT_NEAR(cube["proportions"]["totalDepthPercent"].get<double>(), 100.0, 1e-9);
   EXPECT_NE(j["designs"][1]["error"].get<std::string>().find("unbounded"), std::string::npos);
 
@@ -97,6 +100,42 @@ TEST(CatalogueSheet, TablesEveryDesignOfAFolderWithItsFigures) {
   EXPECT_NE(err.find("give --png, --csv, --json or --meshes"), std::string::npos) << err;
   ASSERT_EQ(Render("--catalogue nowhere --csv t.csv", err), 1);
   EXPECT_NE(err.find("nowhere is not a folder"), std::string::npos) << err;
+}
+
+// --json prints the table as JSON on the standard output, as it prints the
+// figures in the renderer's other modes; the catalogue's older --json FILE
+// still writes the file, with a word that it is deprecated.
+TEST(CatalogueSheet, JsonIsTheReportOnTheStandardOutputAsInEveryMode) {
+  testing_support::TempFolder folder;
+  fs::create_directory("designs");
+  std::ofstream("designs/cube.asc") << "x\ng 4 0\nI 1.54\nH Cube\na 0 1 0\na 90 1 0 1 2 3\na -0.0 1 0\n";
+  struct Case {
+    const char* args;
+    const char* file;  // the JSON's file; empty: the standard output
+    bool deprecated;
+  };
+  std::string table;
+  for (const Case& c : {Case{"--json", "", false}, Case{"--json -", "", false}, Case{"--json --csv t.csv", "", false},
+                        Case{"--json t.json", "t.json", true}, Case{"--json=u.json", "u.json", true}}) {
+    std::string err;
+    ASSERT_EQ(Render(std::string("--catalogue designs --tilts 0:0:1 --quiet ") + c.args, err), 0) << c.args << err;
+    const std::string out = ReadAll("out.txt");
+    const std::string json = *c.file ? ReadAll(c.file) : out;
+    ASSERT_TRUE(nlohmann::json::accept(json)) << c.args << ": " << json.substr(0, 200);
+    EXPECT_EQ(nlohmann::json::parse(json)["designs"][0]["file"], "cube.asc") << c.args;
+    if (table.empty()) table = json;
+    EXPECT_EQ(json, table) << c.args << ": the same table either way";
+    // With the table on the standard output the count of designs goes to the errors' stream.
+    EXPECT_NE((*c.file ? out : err).find("1 of 1 designs traced"), std::string::npos) << c.args;
+    EXPECT_EQ(err.find("deprecated") != std::string::npos, c.deprecated) << c.args << ": " << err;
+    if (c.deprecated) {
+      EXPECT_NE(err.find(std::string("give --json > ") + c.file), std::string::npos) << err;
+    }
+  }
+  // The standard output holds one report.
+  std::string err;
+  ASSERT_EQ(Render("--catalogue designs --tilts 0:0:1 --json --csv -", err), 1);
+  EXPECT_NE(err.find("already taken"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@
 #include "design/mesh.h"
 #include "design/proportions.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "light/named_figures.h"
+#include "models/models.h"
 #include "light/settings.h"
 #include "light/tilt.h"
 #include "material/material.h"
@@ -209,14 +210,18 @@ namespace {
 
 const char* const kCatalogueDescription =
     "Every design of a folder at a glance: a contact sheet and a table of proportions and figures.\n"
-    "  facetlight-render --catalogue FOLDER [--png SHEET.png] [--csv FILE] [--json FILE]\n"
+    "  facetlight-render --catalogue FOLDER [--png SHEET.png] [--csv FILE] [--json]\n"
     "                    [--lighting iso|cos|zones] [--material NAME | INDEX] [--tilts A1:A2:STEP]";
 
 void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--catalogue", o.folder, "the folder of designs (.asc, .gem, .XYZ)")->required();
   app.add_option("--png", o.png, "the contact sheet")->type_name("FILE");
   app.add_option("--csv", o.csv, "the table as CSV")->type_name("FILE");
-  app.add_option("--json", o.json, "the table as JSON")->type_name("FILE");
+  // --json means one thing in every mode: the report as JSON on the standard
+  // output. The catalogue's older form, --json FILE, still writes FILE.
+  app.add_option("--json", o.json, "print the table as JSON (as in every mode; --json FILE, deprecated, writes FILE)")
+      ->expected(0, 1)
+      ->type_name("");
   app.add_option("--lighting,--light", o.lighting, "the pictures' lighting: iso (default), cos or zones");
   app.add_option("--material", o.material, "trace every design at this material's index (or this index)");
   app.add_option("--tilts", o.tilts, "tilts the figures are averaged over (default -30:30:10, 4 axes)");
@@ -252,14 +257,22 @@ int CatalogueMain(int argc, const char* const* argv, std::ostream& out, std::ost
     err << "facetlight-render: " << message << "\n";
     return code;
   };
+  if (app.count("--json") > 0 && (o.json.empty() || o.json == core::kStandardOutput)) {
+    o.json = core::kStandardOutput;
+  } else if (!o.json.empty()) {
+    err << "facetlight-render: --json " << o.json << ": a file after --json is deprecated; --json alone prints the "
+        << "table as JSON, as in every mode (give --json > " << o.json << "); " << o.json << " is written this time\n";
+  }
   if (o.png.empty() && o.csv.empty() && o.json.empty() && o.meshes.empty()) {
     return fail("--catalogue: give --png, --csv, --json or --meshes", core::kExitUsage);
   }
   if (const std::string fault = light::StoppingFault(o.threshold, o.depth); !fault.empty()) {
     return fail(fault, core::kExitUsage);
   }
-  const light::LightModel* model = light::FindLightModel(o.lighting);
-  if (!model) return fail("--lighting " + o.lighting + ": " + light::LightModelNames(), core::kExitUsage);
+  const models::Model* model = models::Find(o.lighting);
+  if (!model || !models::ShowsPatches(*model)) {
+    return fail("--lighting " + o.lighting + ": " + models::Names(models::ShowsPatches), core::kExitUsage);
+  }
   double given = 0;
   if (!o.material.empty()) {
     const std::optional<material::Medium> medium = material::ParseMedium(o.material);
@@ -371,8 +384,7 @@ int CatalogueMain(int argc, const char* const* argv, std::ostream& out, std::ost
     picture.facets = FacingOutlines(stone, picture.view);
     e.outlines = picture.facets;
     if (!o.png.empty()) {
-      PictureSink sink(picture);
-      model->trace(stone, picture.view, options, &sink);
+      models::TracePatches(*model, stone, picture.view, options, picture.headShadow, &picture.picture);
       e.picture = (scratch / (std::to_string(k) + ".png")).string();
       if (!WriteLightPicture(e.picture, false, picture)) e.picture.clear();
     }

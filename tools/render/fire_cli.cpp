@@ -15,6 +15,7 @@
 #include "core/parallel.h"
 #include "core/text.h"
 #include "fire/lighting.h"
+#include "models/models.h"
 #include "fire/picture.h"
 #include "fire/spectral.h"
 #include "light/settings.h"
@@ -53,12 +54,14 @@ Lit MakeLighting(const ColourRequest& r) {
     }
     l.lighting = std::make_unique<fire::SpotsLighting>(l.spots);
     l.label = "spots " + r.spots;
-  } else if (r.lighting == "iso") {
-    l.lighting = std::make_unique<fire::WideLighting>(fire::WideLighting::kIso, shadow);
-    l.label = "iso";
   } else {
-    l.lighting = std::make_unique<fire::WideLighting>(fire::WideLighting::kCos, shadow);
-    l.label = "cos";
+    // A wide lighting: the light model of that name, traced per wavelength.
+    const models::Model* wide = models::Find(r.lighting);
+    if (!wide || !models::HasColourLighting(*wide)) {
+      throw std::runtime_error("--light " + r.lighting + ": give spots, " + models::Names(models::HasColourLighting));
+    }
+    l.lighting = wide->colourLighting(shadow);
+    l.label = r.lighting;
   }
   if (shadow > 0.0 && r.lighting != "spots") l.label += ", head shadow " + Number(shadow) + " deg";
   return l;

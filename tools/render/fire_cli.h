@@ -28,7 +28,7 @@ struct ColourRequest {
   light::ViewFrame view;
   material::Material material;  // with --ri: that index at every wavelength
   std::string mediumName;
-  std::string lighting;  // spots, iso or cos
+  std::string lighting;  // spots, or a model with a colour lighting (models.h: iso, cos)
   std::string spots;     // a preset or a file of sources
   bool headShadow = false;
   double headShadowDegrees = 10.0;

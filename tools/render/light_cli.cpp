@@ -22,7 +22,8 @@
 #include "core/text.h"
 #include "design/light_objective.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "light/named_figures.h"
+#include "models/models.h"
 #include "light/settings.h"
 #include "light/tilt.h"
 #include "material/material.h"
@@ -223,9 +224,7 @@ light::Options ModelOptions(const Options& o, double index) {
   if (const std::string fault = light::HeadShadowFault(o.headShadow); !fault.empty()) {
     throw Usage("--head-shadow: " + fault);
   }
-  if (o.threads < 0 || o.threads > core::kMostThreads) {
-    throw Usage("--threads: give a number from 1 to 256 (0 or none: all cores)");
-  }
+  if (const std::string fault = core::ThreadsFault(o.threads); !fault.empty()) throw Usage("--threads: " + fault);
   light::Options m;
   m.refractiveIndex = index;
   m.weightThreshold = o.threshold;
@@ -301,8 +300,9 @@ bool EndsWithPdf(const std::string& path) {
 }
 
 ColourRequest MakeColourRequest(const Options& o, const std::string& stonePath, std::ostream& err) {
-  if (o.lighting != "spots" && o.lighting != "iso" && o.lighting != "cos") {
-    throw Usage("--colour: give --light spots, iso or cos");
+  const models::Model* wide = models::Find(o.lighting);
+  if (o.lighting != "spots" && !(wide && models::HasColourLighting(*wide))) {
+    throw Usage("--colour: give --light spots, " + models::Names(models::HasColourLighting));
   }
   CheckPictureName(o.png, "--png", false);
   CheckPictureName(o.svg, "--svg", true);
@@ -364,8 +364,13 @@ int OneView(const Options& o, std::ostream& out, std::ostream& err) {
     }
     return ColourView(MakeColourRequest(o, o.stone, err), out, err);
   }
-  const light::LightModel* model = light::FindLightModel(o.lighting);
-  if (!model) throw Usage("--light " + o.lighting + ": give " + light::LightModelNames());
+  const models::Model* model = models::Find(o.lighting);
+  if (model && model->needsTables) {
+    throw Usage("--light " + o.lighting + ": the grey map is this program's own picture; give --view without --light");
+  }
+  if (!model || !models::ShowsPatches(*model)) {
+    throw Usage("--light " + o.lighting + ": give " + models::Names(models::ShowsPatches));
+  }
   CheckPictureName(o.png, "--png", false);
   CheckPictureName(o.svg, "--svg", true);
   if (!o.pdf.empty()) throw Usage("--pdf: only colour pictures are drawn as PDF; give --light spots or --colour");
@@ -386,9 +391,9 @@ int OneView(const Options& o, std::ostream& out, std::ostream& err) {
   picture.title = stone.name + "   " + o.view + "   " + medium.name + "   " + o.lighting +
                   (model->headShadowShown && o.headShadowGiven ? ", head shadow " + Number(o.headShadow) + " deg" : "");
   picture.facets = FacingOutlines(stone, view);
-  PictureSink sink(picture);
   const bool drawing = !o.png.empty() || !o.svg.empty();
-  const light::Figures f = model->trace(stone, view, options, drawing ? &sink : nullptr);
+  const light::Figures f =
+      models::TracePatches(*model, stone, view, options, picture.headShadow, drawing ? &picture.picture : nullptr);
   if (f.budgetSpent) throw Failure{light::BudgetRefusal(options)};
   if (!o.png.empty()) ReplaceFileOrThrow<Failure>(o.png, [&](const std::string& to) { return WriteLightPicture(to, false, picture); });
   if (!o.svg.empty()) ReplaceFileOrThrow<Failure>(o.svg, [&](const std::string& to) { return WriteLightPicture(to, true, picture); });
@@ -689,7 +694,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
   if (o.stone.empty()) throw Usage("give a stone file or an .asc design");
   if (!o.tilt.empty()) return TiltCurveCommand(o, out, err);
   if (!o.frames.empty()) throw Usage("--frames: give it with --tilt-curve A1:A2:STEP");
-  if (o.lighting.empty()) throw Usage("give --light " + light::LightModelNames(", ") + " or spots");
+  if (o.lighting.empty()) throw Usage("give --light " + models::Names(models::ShowsPatches, ", ") + " or spots");
   return OneView(o, out, err);
 }
 
@@ -722,7 +727,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("stone", o.stone, "a stone file (.XYZ) or an .asc design")->type_name("STONE");
   app.add_option("--view", o.view, "C or P, the angle from that side's axis, the gear position (default \"C 0 0\")")
       ->type_name("TEXT");
-  app.add_option("--light", o.lighting, light::LightModelNames(", ") + " or spots: the lighting of the picture")->type_name("LIGHTING");
+  app.add_option("--light", o.lighting, models::Names(models::ShowsPatches, ", ") + " or spots (fire: the same): the lighting of the picture")->type_name("LIGHTING");
   app.add_option("--spots", o.spots, "--light spots: shoulder, ring, shop (default), dome, or a file of sources")
       ->type_name("SET");
   app.add_flag("--colour,--color", o.colour, "a colour picture traced per wavelength under iso or cos");
@@ -788,6 +793,8 @@ int LightMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   } catch (const CLI::ParseError& e) {
     return ParseExit(app, e, out, err);
   }
+  // The registry's model under the lamps (fire) is the colour picture under spots.
+  if (const models::Model* m = models::Find(o.lighting); m && m->lamps) o.lighting = "spots";
   // With a file on the standard output the report stays off it (and
   // --figures or --json, which are nothing but that report, are refused).
   std::ostream discard(nullptr);

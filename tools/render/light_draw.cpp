@@ -19,11 +19,6 @@ struct Rgb {
   double r, g, b;
 };
 
-Rgb PatchColour(const LightPicture& p, const light::PatchLight& l) {
-  const light::Shade c = p.model->shade(l, p.headShadow);
-  return {c.r, c.g, c.b};
-}
-
 using Draw = std::function<void(paint::Canvas&)>;
 
 bool WriteSurface(const std::string& path, bool svg, double w, double h, const Draw& draw) {
@@ -73,7 +68,7 @@ std::vector<std::vector<geometry::Vec2d>> FacingOutlines(const light::Stone& sto
 }
 
 bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p) {
-  const double side = 600, titleRows = 34, legendRows = p.model->legend == light::Legend::kZones ? 56 : 40;
+  const double side = 600, titleRows = 34, legendRows = p.model->legend == models::Model::Legend::kZones ? 56 : 40;
   const double w = side, h = side + titleRows + legendRows;
   return WriteSurface(path, svg, w, h, [&](paint::Canvas& canvas) {
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -98,10 +93,10 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
     // neighbours close the seams antialiasing would leave between them.
     canvas.RoundJoins();
     canvas.LineWidth(0.6);
-    for (const LightPicture::Patch& patch : p.patches) {
-      const Rgb c = PatchColour(p, patch.light);
+    for (const models::Region& region : p.picture.regions) {
+      const models::Colour& c = region.colour;
       canvas.Colour(c.r, c.g, c.b);
-      canvas.Outline(patch.outline, s, ox, oy);
+      canvas.Outline(region.outline, s, ox, oy);
       canvas.FillKeep();
       canvas.Stroke();
     }
@@ -112,7 +107,7 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
       canvas.Stroke();
     }
     const double y0 = titleRows + side + 8;
-    if (p.model->legend == light::Legend::kZones) {
+    if (p.model->legend == models::Model::Legend::kZones) {
       char blocked[64];
       std::snprintf(blocked, sizeof blocked, "0-%g deg: head", p.headShadowDegrees);
       char near[64];

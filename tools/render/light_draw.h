@@ -9,7 +9,7 @@
 
 #include "color/plot.h"
 #include "light/model.h"
-#include "light/models.h"
+#include "models/models.h"
 #include "light/tilt.h"
 
 namespace render {
@@ -17,27 +17,11 @@ namespace render {
 struct LightPicture {
   std::string title;
   light::ViewFrame view;
-  const light::LightModel* model = light::FindLightModel("iso");
+  const models::Model* model = models::Find("iso");  // a model of the light model's patches: its legend
   bool headShadow = false;  // iso and cos: leave out the light within the head shadow
   double headShadowDegrees = 10.0;
-  struct Patch {
-    std::vector<geometry::Vec2d> outline;
-    light::PatchLight light;
-  };
-  std::vector<Patch> patches;
+  models::Picture picture;  // the model's regions (models::TracePatches)
   std::vector<std::vector<geometry::Vec2d>> facets;  // outlines of the facets facing the viewer
-};
-
-// Collects the patches of a trace.
-class PictureSink : public light::PatchSink {
- public:
-  explicit PictureSink(LightPicture& picture) : picture_(picture) {}
-  void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight& light) override {
-    picture_.patches.push_back({{outline.begin(), outline.end()}, light});
-  }
-
- private:
-  LightPicture& picture_;
 };
 
 // The outlines of the facets facing the viewer, in screen coordinates.

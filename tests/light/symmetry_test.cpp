@@ -1,5 +1,8 @@
-// Tilt curves trace each view direction once: a pose that a turn or mirror
-// of the stone takes to an earlier pose has that pose's figures.
+// A stone's turns and mirrors about its axis share work: a tilt curve
+// traces each view direction once (a pose that a turn or mirror takes to an
+// earlier pose has that pose's figures), and one view traces each entry
+// facet of a set that the maps leaving the view in place turn into each
+// other once.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,78 @@ TEST(TiltSymmetry, NothingSharedWithoutSymmetryOrUnderADirectionalLight) {
   o.directional = &right;
   const light::TiltCurve lit = light::TraceTiltCurve(catalogue::Load("ROUND.XYZ"), plan, o);
   EXPECT_EQ(lit.traced, 12);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the patches and does nothing with them: a view traced with a sink
+// traces every entry facet.
+class Ignore : public light::PatchSink {
+ public:
+  void Patch(int, std::span<const geometry::Vec2d>, const light::PatchLight&) override {}
+};
+
+TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
+  const light::Stone s = catalogue::Load("ROUND.XYZ");
+  const light::AxisSymmetry sym = light::SymmetryOf(s);
+  const auto at = [](double polar, double azimuth) { return light::ViewFromAngles(polar, azimuth).toViewer; };
+  // Face up every turn and mirror but doing nothing; in a mirror's plane
+  // that mirror; off every mirror's plane none.
+  EXPECT_EQ(light::FacetMapsFixing(s, sym, at(0, 0)).size(), 15u);
+  EXPECT_EQ(light::FacetMapsFixing(s, sym, at(30, sym.mirrorDegrees + 45)).size(), 1u);
+  EXPECT_EQ(light::FacetMapsFixing(s, sym, at(-30, sym.mirrorDegrees)).size(), 1u);
+  EXPECT_EQ(light::FacetMapsFixing(s, sym, at(30, sym.mirrorDegrees + 5)).size(), 0u);
+  EXPECT_TRUE(light::FacetMapsFixing(s, {}, at(0, 0)).empty());
+  for (const std::vector<int>& image : light::FacetMapsFixing(s, sym, at(0, 0))) {
+    // Each a shuffle of the facets that keeps their tilt and size.
+    std::vector<int> hits(s.facets.size(), 0);
+    for (std::size_t f = 0; f < image.size(); ++f) {
+      ASSERT_GE(image[f], 0);
+      const light::Facet& a = s.facets[f];
+      const light::Facet& b = s.facets[static_cast<std::size_t>(image[f])];
+      ++hits[static_cast<std::size_t>(image[f])];
+      EXPECT_NEAR(a.plane.normal.z, b.plane.normal.z, 1e-6);
+      EXPECT_NEAR(a.plane.offset, b.plane.offset, 1e-5);
+      EXPECT_EQ(a.cornerCount, b.cornerCount);
+    }
+    for (int h : hits) EXPECT_EQ(h, 1);
+  }
+}
+
+TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTraced) {
+  // With a sink every entry facet is traced; without, an entry facet that a
+  // map leaving V in place takes to another takes its light.
+  struct Case {
+    const char* name;
+    double polar, azimuth, n;
+  } cases[] = {{"ROUND.XYZ", 0, 0, 2.417},     {"ROUND.XYZ", 35, 22.5, 2.417}, {"PRINCESS.XYZ", 0, 0, 2.417},
+               {"PRINCESS.XYZ", -25, 45, 1.544}, {"TRILLION.XYZ", 20, 60, 2.417}, {"EMERALD.XYZ", 30, 90, 1.544},
+               {"OVAL.XYZ", 0, 0, 2.417}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.polar) + "/" + std::to_string(c.azimuth));
+    const light::Stone s = catalogue::Load(c.name);
+    light::Options o;
+    o.refractiveIndex = c.n;
+    const light::ViewFrame view = light::ViewFromAngles(c.polar, c.azimuth);
+    Ignore ignore;
+    const light::Figures all = light::TraceLight(s, view, o, &ignore);
+    const light::Figures shared = light::TraceLight(s, view, o);
+    // As turned views agree: the weak beams' rays may go other ways.
+    for (auto [a, b] : {std::pair{all.iso, shared.iso}, {all.cos, shared.cos}, {all.isoHeadShadow, shared.isoHeadShadow},
+                        {all.headShadow, shared.headShadow}, {all.window, shared.window}, {all.unresolved, shared.unresolved}}) {
+      EXPECT_NEAR(a, b, 2e-4);
+    }
+    EXPECT_NEAR(all.surface, shared.surface, 1e-9);
+    EXPECT_EQ(all.projectedArea, shared.projectedArea);
+    EXPECT_NEAR(shared.iso + shared.window + shared.surface + shared.unresolved, 1.0, 1e-9);
+    // The same on any number of threads.
+    o.threads = 3;
+    const light::Figures threaded = light::TraceLight(s, view, o);
+    EXPECT_EQ(threaded.iso, shared.iso);
+    EXPECT_EQ(threaded.window, shared.window);
+  }
 }
 
 }  // namespace

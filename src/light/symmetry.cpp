@@ -1,0 +1,175 @@
+// Where a stone's turns and mirrors about its axis take it.
+
+#include "light/symmetry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace light {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Points found again after a turn or mirror, to a tolerance: a grid of
+// cells twice as wide as it, so a point's match lies in one of the (at
+// most eight) cells its tolerance box touches.
+class PointSet {
+ public:
+  PointSet(const std::vector<geometry::Vec3d>& points, double tolerance)
+      : points_(points), tolerance_(tolerance), cell_(2.0 * tolerance) {
+    for (std::size_t i = 0; i < points.size(); ++i) cells_[Key(Cell(points[i].x), Cell(points[i].y), Cell(points[i].z))].push_back(i);
+  }
+  bool Holds(geometry::Vec3d p) const { return Find(p) >= 0; }
+  // The index of a point within the tolerance of p, or -1.
+  int Find(geometry::Vec3d p) const {
+    const double t = tolerance_;
+    for (std::int64_t x = Cell(p.x - t); x <= Cell(p.x + t); ++x) {
+      for (std::int64_t y = Cell(p.y - t); y <= Cell(p.y + t); ++y) {
+        for (std::int64_t z = Cell(p.z - t); z <= Cell(p.z + t); ++z) {
+          const auto it = cells_.find(Key(x, y, z));
+          if (it == cells_.end()) continue;
+          for (std::size_t i : it->second) {
+            const geometry::Vec3d d = points_[i] - p;
+            if (std::abs(d.x) <= t && std::abs(d.y) <= t && std::abs(d.z) <= t) return static_cast<int>(i);
+          }
+        }
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::int64_t Cell(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
+    const auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+    return (u(x) * 0x9e3779b97f4a7c15ull) ^ (u(y) * 0xc2b2ae3d27d4eb4full) ^ (u(z) * 0x165667b19e3779f9ull);
+  }
+  const std::vector<geometry::Vec3d>& points_;
+  double tolerance_, cell_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+// The turn by `angle` about z, or the mirror in the vertical plane at
+// angle / 2 when `mirror`.
+geometry::Vec3d Map(geometry::Vec3d p, double angle, bool mirror) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  if (mirror) return {c * p.x + s * p.y, s * p.x - c * p.y, p.z};
+  return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+}
+
+// The corners are stored in single precision: a millionth of the stone's
+// size is well above their rounding, and far below anything a figure
+// could show.
+double Tolerance(const Stone& stone) {
+  double size = 0.0;
+  for (const geometry::Vec3d& v : stone.vertices) size = std::max(size, geometry::Length(v));
+  return 1e-6 * size;
+}
+
+// Each facet's middle: the stone is convex, so its corners make it, and
+// the middles tell its facets apart.
+std::vector<geometry::Vec3d> Middles(const Stone& stone) {
+  std::vector<geometry::Vec3d> middles;
+  for (const Facet& f : stone.facets) {
+    geometry::Vec3d m;
+    for (int v : stone.CornersOf(f)) m += stone.vertices[static_cast<std::size_t>(v)];
+    middles.push_back((1.0 / f.cornerCount) * m);
+  }
+  return middles;
+}
+
+}  // namespace
+
+AxisSymmetry SymmetryOf(const Stone& stone) {
+  AxisSymmetry none;
+  if (stone.vertices.empty() || stone.facets.empty()) return none;
+  const double tolerance = Tolerance(stone);
+  if (!(tolerance > 0.0)) return none;
+  const std::vector<geometry::Vec3d> middles = Middles(stone);
+  const PointSet corners(stone.vertices, tolerance), facets(middles, tolerance);
+  const auto holds = [&](double angle, bool mirror) {
+    for (const geometry::Vec3d& v : stone.vertices) {
+      if (!corners.Holds(Map(v, angle, mirror))) return false;
+    }
+    for (const geometry::Vec3d& m : middles) {
+      if (!facets.Holds(Map(m, angle, mirror))) return false;
+    }
+    return true;
+  };
+  // Any such map takes the corner farthest from the axis to a corner as far
+  // from it at the same height: only those are tried.
+  const auto radius = [](geometry::Vec3d p) { return std::hypot(p.x, p.y); };
+  std::size_t far = 0;
+  for (std::size_t i = 1; i < stone.vertices.size(); ++i) {
+    if (radius(stone.vertices[i]) > radius(stone.vertices[far])) far = i;
+  }
+  const geometry::Vec3d p0 = stone.vertices[far];
+  const double r0 = radius(p0);
+  if (!(r0 > 10.0 * tolerance)) return none;
+  const double a0 = std::atan2(p0.y, p0.x);
+  double smallest = 2.0 * kPi;
+  bool mirrored = false;
+  double mirrorAngle = 0.0;
+  for (const geometry::Vec3d& p : stone.vertices) {
+    if (std::abs(p.z - p0.z) > tolerance || std::abs(radius(p) - r0) > tolerance) continue;
+    const double a = std::atan2(p.y, p.x);
+    double turn = std::remainder(a - a0, 2.0 * kPi);
+    if (turn < 0.0) turn += 2.0 * kPi;
+    if (turn > 1e-9 && turn < smallest && holds(turn, false)) smallest = turn;
+    if (!mirrored && holds(a + a0, true)) {
+      mirrored = true;
+      mirrorAngle = 0.5 * (a + a0);
+    }
+  }
+  AxisSymmetry s;
+  const double order = 2.0 * kPi / smallest;
+  s.order = std::max(1, static_cast<int>(std::lround(order)));
+  // A smallest turn that is not a whole part of a circle would be a fault of
+  // the tolerance: then only the mirror, if any, is trusted.
+  if (std::abs(order - s.order) > 1e-6 || !holds(2.0 * kPi / s.order, false)) s.order = 1;
+  s.mirrored = mirrored;
+  s.mirrorDegrees = mirrorAngle * 180.0 / kPi;
+  return s;
+}
+
+
+std::vector<std::vector<int>> FacetMapsFixing(const Stone& stone, const AxisSymmetry& symmetry, geometry::Vec3d v) {
+  std::vector<std::vector<int>> maps;
+  if (symmetry.order <= 1 && !symmetry.mirrored) return maps;
+  // The maps as (angle, mirror): a turn by angle, or the mirror in the
+  // plane at angle / 2.
+  std::vector<std::pair<double, bool>> fixing;
+  const double sector = 2.0 * kPi / symmetry.order;
+  const double mirror = symmetry.mirrorDegrees * kPi / 180.0;
+  const double r = std::hypot(v.x, v.y);
+  if (r <= 1e-12 * geometry::Length(v)) {
+    for (int k = 1; k < symmetry.order; ++k) fixing.push_back({k * sector, false});
+    for (int k = 0; symmetry.mirrored && k < symmetry.order; ++k) fixing.push_back({2.0 * mirror + k * sector, true});
+  } else if (symmetry.mirrored) {
+    // Only a mirror whose plane holds v leaves it where it is; the plane's
+    // angle is known to the corners' precision.
+    const double at = std::atan2(v.y, v.x);
+    for (int k = 0; k < symmetry.order; ++k) {
+      const double plane = mirror + 0.5 * k * sector;
+      if (std::abs(std::remainder(at - plane, kPi)) < 1e-6) fixing.push_back({2.0 * plane, true});
+    }
+  }
+  const double tolerance = Tolerance(stone);
+  const std::vector<geometry::Vec3d> middles = Middles(stone);
+  const PointSet facets(middles, tolerance);
+  for (const auto& [angle, mirrored] : fixing) {
+    std::vector<int> image(middles.size());
+    bool whole = true;
+    for (std::size_t f = 0; f < middles.size() && whole; ++f) {
+      image[f] = facets.Find(Map(middles[f], angle, mirrored));
+      whole = image[f] >= 0;
+    }
+    if (whole) maps.push_back(std::move(image));
+  }
+  return maps;
+}
+
+}  // namespace light
