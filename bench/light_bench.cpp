@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "light/model.h"
+#include "light/planes.h"
 #include "light/tilt.h"
 #include "stone/stone.h"
 
@@ -49,6 +52,34 @@ void BM_FaceUpRoundAsDiamond(benchmark::State& state) {
   state.counters["unresolved"] = f.unresolved;
 }
 BENCHMARK(BM_FaceUpRoundAsDiamond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The question a followed ray asks at every hit, alone: the nearest plane
+// ahead from points inside the round along any direction.
+void BM_NearestPlaneOnRound(benchmark::State& state) {
+  std::vector<geometry::Plane> planes;
+  for (const light::Facet& f : Round().facets) planes.push_back(f.plane);
+  const light::PlaneTable table(planes);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  struct Ray {
+    geometry::Vec3d p, d;
+  };
+  std::vector<Ray> rays;
+  for (int k = 0; k < 1024; ++k) {
+    rays.push_back({{0.3 * unit(random), 0.3 * unit(random), 0.1 * unit(random)},
+                    geometry::Normalized({unit(random), unit(random), unit(random)})});
+  }
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (const Ray& r : rays) {
+      double t = 0.0;
+      sum += table.Nearest(r.p, r.d, -1, t) + t;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+}
+BENCHMARK(BM_NearestPlaneOnRound);
 
 void TiltCurve(benchmark::State& state, double from, double to) {
   light::TiltPlan plan;

@@ -66,6 +66,12 @@ ViewFrame ViewFromAngles(double polarDegrees, double azimuthDegrees);
 // A view given as the viewer reads it: side C or P, the angle from that
 // side's axis and the index-gear position.
 ViewFrame ViewFromGear(bool pavilion, double angleDegrees, double gearIndex, int gear);
+// A view as the studio and the page pose it: the tilt from the crown axis
+// (negative leans the other way) and the turn in index positions of the gear
+// (a gear of 0 counts as 1).
+inline ViewFrame ViewFromTurn(double tiltDegrees, double turn, int gear) {
+  return ViewFromAngles(tiltDegrees, 360.0 * turn / (gear > 0 ? gear : 1));
+}
 
 // Where light that leaves the stone came from, by its angle from V.
 enum Zone : int {

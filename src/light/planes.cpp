@@ -23,14 +23,12 @@ void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
   at = (at2 & take) | (at & ~take);
 }
 
-// Built twice on x86-64, once for wide registers where the processor has
-// them; -ffp-contract=off keeps fused multiply-adds out of both. Each
-// distance is divided out exactly.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-int Scan(const double* nx, const double* ny, const double* nz, const double* offset, int count, double px,
-         double py, double pz, double dx, double dy, double dz, int skip, double& distance) {
+// Each distance is divided out exactly. `Skipping`: leave plane `skip`
+// out, at a cost in every group.
+template <bool Skipping>
+inline __attribute__((always_inline)) int ScanWith(const double* nx, const double* ny, const double* nz,
+                                                   const double* offset, int count, double px, double py, double pz,
+                                                   double dx, double dy, double dz, int skip, double& distance) {
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   const Lanes zero = {};
   const double far = std::numeric_limits<double>::infinity();
@@ -49,7 +47,8 @@ int Scan(const double* nx, const double* ny, const double* nz, const double* off
     const Lanes nd = x * dx + y * dy + z * dz;
     const Lanes gap = o - (x * px + y * py + z * pz);
     const Lanes t = gap / nd;  // read only where nd > 0
-    const Mask nearer = (nd > zero) & (t < n) & ~(at == skipped);
+    Mask nearer = (nd > zero) & (t < n);
+    if constexpr (Skipping) nearer &= ~(at == skipped);
     n = (Lanes)(((Mask)t & nearer) | ((Mask)n & ~nearer));
     b = (at & nearer) | (b & ~nearer);
   };
@@ -66,6 +65,25 @@ int Scan(const double* nx, const double* ny, const double* nz, const double* off
   if (!(nearest[0] < far)) return -1;
   distance = nearest[0];
   return static_cast<int>(best[0]);
+}
+
+// Built twice on x86-64, once for wide registers where the processor has
+// them; -ffp-contract=off keeps fused multiply-adds out of both.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define FACETLIGHT_WIDEST __attribute__((target_clones("avx2", "default")))
+#else
+#define FACETLIGHT_WIDEST
+#endif
+
+FACETLIGHT_WIDEST int ScanAll(const double* nx, const double* ny, const double* nz, const double* offset, int count,
+                              double px, double py, double pz, double dx, double dy, double dz, double& distance) {
+  return ScanWith<false>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, -1, distance);
+}
+
+FACETLIGHT_WIDEST int ScanSkipping(const double* nx, const double* ny, const double* nz, const double* offset,
+                                   int count, double px, double py, double pz, double dx, double dy, double dz,
+                                   int skip, double& distance) {
+  return ScanWith<true>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, skip, distance);
 }
 
 }  // namespace
@@ -85,8 +103,17 @@ PlaneTable::PlaneTable(const std::vector<geometry::Plane>& planes) {
 }
 
 int PlaneTable::Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const {
-  return Scan(nx_.data(), ny_.data(), nz_.data(), offset_.data(), static_cast<int>(nx_.size()), p.x, p.y, p.z, d.x,
-              d.y, d.z, skip, distance);
+  // The plane left out is seldom the nearest of all (a ray that turned
+  // at it points away from it), so it is left out only when it is.
+  const int count = static_cast<int>(nx_.size());
+  double t = 0.0;
+  const int at = ScanAll(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, t);
+  if (at < 0 || at != skip) {
+    if (at >= 0) distance = t;
+    return at;
+  }
+  return ScanSkipping(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, skip,
+                      distance);
 }
 
 }  // namespace light
