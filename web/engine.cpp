@@ -220,11 +220,9 @@ class Engine {
   val FacetAt(int slot, double tilt, double turn, double x, double y) const {
     val out = val::object();
     const studio::LoadedDesign* d = Find(slot);
-    const int facet = d ? studio::FacetAt(*d->stone, studio::Camera(studio::Normalized({tilt, turn, 1.0},
-                                                                                         d->stone->IndexGear),
-                                                                      d->stone->IndexGear),
-                                          {x, y})
-                        : 0;
+    const int gear = d ? d->stone->IndexGear : 0;
+    const int facet =
+        d ? studio::FacetAt(*d->stone, studio::ViewOf(studio::Normalized({tilt, turn, 1.0}, gear), gear), {x, y}) : 0;
     const studio::FacetLabel label = d && facet > 0 ? studio::LabelFacet(*d, facet) : studio::FacetLabel{};
     out.set("number", label.number);
     out.set("tier", label.tier);

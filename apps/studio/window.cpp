@@ -501,7 +501,7 @@ void StudioWindow::StonePanel() {
   DrawPicture(dl, texture_, {r.x, r.y}, {r.x + r.w, r.y + r.h}, shown_->frame.picture, m, studio_.hovered(), blink,
               line, studio_.shading().outline);
   // Where index 0 lies: a mark just outside the girdle on its side.
-  const Vec2 zero = studio::Camera(shownRequest_.pose, studio_.gear()).Project({1.0f, 0.0f, 0.0f});
+  const Vec2 zero = studio::PicturePoint(studio::ViewOf(shownRequest_.pose, studio_.gear()), geometry::Vec3d{1, 0, 0});
   if (const double along = std::hypot(zero.x, zero.y); along > 0.2) {
     const double k = d->radius * 1.03 / along;
     const ImVec2 at = m.To({zero.x * k, zero.y * k});

@@ -11,10 +11,19 @@ extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
+#include <string>
+
 namespace core {
 
 // The most threads a loop uses.
 inline constexpr int kMostThreads = 256;
+
+// Why a count of threads given on a command line cannot be used; empty when
+// it can (0: all cores).
+inline std::string ThreadsFault(double threads) {
+  if (threads >= 0 && threads <= kMostThreads) return {};
+  return "give a number from 1 to " + std::to_string(kMostThreads) + " (0 or none: all cores)";
+}
 
 // body(context, i) for every i in [begin, end), on up to `threads` threads
 // (0: all cores); returns when all have run.

@@ -139,7 +139,7 @@ light::Figures TracePatches(const Model& model, const light::Stone& stone, const
 }
 
 light::ViewFrame ViewOf(const Scene& scene) {
-  return light::ViewFromAngles(scene.tilt, 360.0 * scene.turn / (scene.gear > 0 ? scene.gear : 1));
+  return light::ViewFromTurn(scene.tilt, scene.turn, scene.gear);
 }
 
 }  // namespace models

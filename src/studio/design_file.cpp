@@ -40,7 +40,7 @@ std::string Trim(const std::string& s) {
 }
 
 double FaceUpArea(const stone::StoneData& stone) {
-  const Camera faceUp(Pose{}, stone.IndexGear);
+  const light::ViewFrame faceUp = ViewOf(Pose{}, stone.IndexGear);
   double area = 0.0;
   for (const Outline& o : FacingOutlines(stone, faceUp)) area += PolygonArea(o.points);
   return area;
@@ -77,7 +77,7 @@ LoadResult FromAsc(const std::string& path, design::Design parsed, const std::st
     // no grey map.
     d->radius = 0.0;
     for (const geometry::Vec3d& v : d->lightStone->vertices) d->radius = std::max(d->radius, std::sqrt(Dot(v, v)));
-    const Camera faceUp(Pose{}, d->lightStone->gear);
+    const light::ViewFrame faceUp = ViewOf(Pose{}, d->lightStone->gear);
     for (const Outline& o : FacingOutlines(*d->lightStone, faceUp)) d->faceUpArea += PolygonArea(o.points);
     d->warnings.push_back(built.tablesFault + ": the grey map needs a stone file's tables; the light models show it");
     return {d, ""};
@@ -123,9 +123,9 @@ int FacetCount(const LoadedDesign& d) {
   return d.lightStone ? static_cast<int>(d.lightStone->facets.size()) : 0;
 }
 
-int FacetUnder(const LoadedDesign& d, const Camera& camera, Vec2 point) {
-  if (d.stone) return FacetAt(*d.stone, camera, point);
-  return d.lightStone ? FacetAt(*d.lightStone, camera, point) : 0;
+int FacetUnder(const LoadedDesign& d, const light::ViewFrame& view, Vec2 point) {
+  if (d.stone) return FacetAt(*d.stone, view, point);
+  return d.lightStone ? FacetAt(*d.lightStone, view, point) : 0;
 }
 
 FacetLabel LabelFacet(const LoadedDesign& d, int facet) {

@@ -49,7 +49,7 @@ FacetLabel LabelFacet(const LoadedDesign& design, int facet);
 // Facets of the stone tables, or of the light model's solid without them.
 int FacetCount(const LoadedDesign& design);
 // The facing facet under a point of the picture, or 0.
-int FacetUnder(const LoadedDesign& design, const Camera& camera, Vec2 point);
+int FacetUnder(const LoadedDesign& design, const light::ViewFrame& view, Vec2 point);
 
 struct BrowserEntry {
   std::string path;

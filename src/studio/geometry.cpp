@@ -34,27 +34,11 @@ ViewerView AsViewerView(const Pose& pose, int gear) {
   return {-p.tilt, std::fmod(p.turn + Gear(gear) / 2.0, Gear(gear))};
 }
 
-// The viewer's pose (at index i the view turns by i gear steps plus a quarter
-// turn), with the picture seen as the crown really looks: face up, index 0
-// (azimuth 0, +x) at 6 o'clock and the indices running anticlockwise, as the
-// design formats define them. The viewer's own picture is this one mirrored.
-Camera::Camera(const Pose& pose, int gear) {
-  const double rot = (360.0 / Gear(gear) * pose.turn + 90.0) * kRadiansPerDegree;
-  const double tilt = pose.tilt * kRadiansPerDegree;
-  cosRot_ = std::cos(rot);
-  sinRot_ = std::sin(rot);
-  cosTilt_ = std::cos(tilt);
-  sinTilt_ = std::sin(tilt);
-  v_ = {sinRot_ * sinTilt_, -cosRot_ * sinTilt_, cosTilt_};
+light::ViewFrame ViewOf(const Pose& pose, int gear) {
+  return light::ViewFromTurn(pose.tilt, pose.turn, gear);
 }
 
-Vec2 Camera::Project(double x, double y, double z) const {
-  return {x * cosRot_ + y * sinRot_, (-x * sinRot_ + y * cosRot_) * cosTilt_ + z * sinTilt_};
-}
-
-bool Camera::Faces(double nx, double ny, double nz) const {
-  return nx * v_.x + ny * v_.y + nz * v_.z > kEdgeOn;
-}
+bool Faces(const light::ViewFrame& view, const geometry::Vec3d& n) { return geometry::Dot(n, view.toViewer) > kEdgeOn; }
 
 double StoneRadius(const stone::StoneData& stone) {
   double r = 0.0;
@@ -65,7 +49,7 @@ double StoneRadius(const stone::StoneData& stone) {
   return r > 0.0 ? r : 1.0;
 }
 
-std::vector<Vec2> ProjectedOutline(const stone::StoneData& stone, int facet, const Camera& camera) {
+std::vector<Vec2> ProjectedOutline(const stone::StoneData& stone, int facet, const light::ViewFrame& view) {
   std::vector<Vec2> points;
   if (facet < 1 || facet > stone.FacetCount) return points;
   const int first = stone.FacetEnd[facet - 1] + 1;
@@ -73,7 +57,7 @@ std::vector<Vec2> ProjectedOutline(const stone::StoneData& stone, int facet, con
   for (int k = first; k < last; ++k) {
     const int v = stone.FacetVertexIndex[k];
     if (v < 1 || v > stone.VertexCount) continue;
-    points.push_back(camera.Project(stone.Vertex[v]));
+    points.push_back(PicturePoint(view, stone.Vertex[v]));
   }
   return points;
 }
@@ -97,22 +81,18 @@ bool Inside(const std::vector<Vec2>& poly, Vec2 point) {
 
 }  // namespace
 
-int FacetAt(const stone::StoneData& stone, const Camera& camera, Vec2 point) {
+int FacetAt(const stone::StoneData& stone, const light::ViewFrame& view, Vec2 point) {
   for (int f = 1; f <= stone.FacetCount; ++f) {
-    if (camera.Faces(stone.FacetNormal[f]) && Inside(ProjectedOutline(stone, f, camera), point)) return f;
+    if (Faces(view, stone.FacetNormal[f]) && Inside(ProjectedOutline(stone, f, view), point)) return f;
   }
   return 0;
 }
 
-int FacetAt(const light::Stone& stone, const Camera& camera, Vec2 point) {
+int FacetAt(const light::Stone& stone, const light::ViewFrame& view, Vec2 point) {
   for (std::size_t f = 0; f < stone.facets.size(); ++f) {
-    const geometry::Vec3d& n = stone.facets[f].plane.normal;
-    if (!camera.Faces(n.x, n.y, n.z)) continue;
+    if (!Faces(view, stone.facets[f].plane.normal)) continue;
     std::vector<Vec2> poly;
-    for (int c : stone.CornersOf(stone.facets[f])) {
-      const geometry::Vec3d& p = stone.vertices[static_cast<std::size_t>(c)];
-      poly.push_back(camera.Project(p.x, p.y, p.z));
-    }
+    for (int c : stone.CornersOf(stone.facets[f])) poly.push_back(PicturePoint(view, stone.vertices[static_cast<std::size_t>(c)]));
     if (Inside(poly, point)) return static_cast<int>(f) + 1;
   }
   return 0;

@@ -1,14 +1,17 @@
 #pragma once
 
-// The studio's own view of a stone, in double precision: a pose (tilt, turn,
-// zoom), the direction toward the viewer, the orthographic projection onto
-// the picture plane and which facet lies under a point of the picture.
+// The studio's view of a stone, in double precision: a pose (tilt, turn,
+// zoom), its view (the light model's frame, the one view every picture
+// outside the viewer is projected by), where a point shows in the picture and
+// which facet lies under a point of the picture.
 //
-// The picture plane's axes follow the viewer's screen: x to the right, y up,
-// in stone units; the window scales them to pixels.
+// The picture plane's axes: x to the right, y up, in stone units; the window
+// scales them to pixels. The view's screen mirrors, as the viewer's does; the
+// picture is that screen turned back, so the crown looks as it really does.
 
 #include <vector>
 
+#include "light/model.h"
 #include "light/solid.h"
 #include "stone/stone.h"
 
@@ -17,12 +20,6 @@ namespace studio {
 struct Vec2 {
   double x = 0.0;
   double y = 0.0;
-};
-
-struct Dir3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
 };
 
 // Where the viewer stands. tilt: degrees from the crown axis (0 face up, 90
@@ -50,34 +47,36 @@ struct ViewerView {
 };
 ViewerView AsViewerView(const Pose& pose, int gear);
 
-class Camera {
- public:
-  Camera(const Pose& pose, int gear);
-  // Unit vector from the stone toward the viewer.
-  Dir3 towardViewer() const { return v_; }
-  Vec2 Project(const core::Vec3& p) const { return Project(p.x, p.y, p.z); }
-  Vec2 Project(double x, double y, double z) const;
-  // n . V > 0, with an edge-on facet counted as hidden.
-  bool Faces(const core::Vec3& normal) const { return Faces(normal.x, normal.y, normal.z); }
-  bool Faces(double nx, double ny, double nz) const;
+// The view of a pose (not brought into range: give a Normalized one).
+light::ViewFrame ViewOf(const Pose& pose, int gear);
 
- private:
-  double cosRot_, sinRot_, cosTilt_, sinTilt_;
-  Dir3 v_;
-};
+// A point of the view's screen as the picture shows it, and a point of the
+// stone projected into the picture.
+inline Vec2 Unmirrored(const geometry::Vec2d& screen) { return {-screen.x, screen.y}; }
+inline Vec2 PicturePoint(const light::ViewFrame& view, const geometry::Vec3d& p) {
+  return Unmirrored(light::Project(view, p));
+}
+inline Vec2 PicturePoint(const light::ViewFrame& view, const core::Vec3& p) {
+  return PicturePoint(view, geometry::Vec3d{p.x, p.y, p.z});
+}
+// n . V > 0, with an edge-on facet counted as hidden.
+bool Faces(const light::ViewFrame& view, const geometry::Vec3d& normal);
+inline bool Faces(const light::ViewFrame& view, const core::Vec3& normal) {
+  return Faces(view, geometry::Vec3d{normal.x, normal.y, normal.z});
+}
 
 // The largest distance of a vertex from the stone's origin: the picture's
 // radius at every pose, so turning never leaves the frame.
 double StoneRadius(const stone::StoneData& stone);
 
 // Corners of a facet's outline (its closing repeat left out), projected.
-std::vector<Vec2> ProjectedOutline(const stone::StoneData& stone, int facet, const Camera& camera);
+std::vector<Vec2> ProjectedOutline(const stone::StoneData& stone, int facet, const light::ViewFrame& view);
 
 // The facing facet whose projected outline holds the point, or 0. The stone is
 // convex, so facing facets never overlap in the picture.
-int FacetAt(const stone::StoneData& stone, const Camera& camera, Vec2 point);
+int FacetAt(const stone::StoneData& stone, const light::ViewFrame& view, Vec2 point);
 // The same over the light model's solid, for a design beyond the stone tables.
-int FacetAt(const light::Stone& stone, const Camera& camera, Vec2 point);
+int FacetAt(const light::Stone& stone, const light::ViewFrame& view, Vec2 point);
 
 // A facet's angle from the girdle plane in degrees (0 table, 90 girdle,
 // negative on the pavilion) and the index position its normal points to.

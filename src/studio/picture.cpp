@@ -4,25 +4,23 @@
 
 namespace studio {
 
-std::vector<Outline> FacingOutlines(const stone::StoneData& stone, const Camera& camera) {
+std::vector<Outline> FacingOutlines(const stone::StoneData& stone, const light::ViewFrame& view) {
   std::vector<Outline> out;
   for (int f = 1; f <= stone.FacetCount; ++f) {
-    if (!camera.Faces(stone.FacetNormal[f])) continue;
-    Outline o{f, ProjectedOutline(stone, f, camera)};
+    if (!Faces(view, stone.FacetNormal[f])) continue;
+    Outline o{f, ProjectedOutline(stone, f, view)};
     if (o.points.size() >= 2) out.push_back(std::move(o));
   }
   return out;
 }
 
-std::vector<Outline> FacingOutlines(const light::Stone& stone, const Camera& camera) {
+std::vector<Outline> FacingOutlines(const light::Stone& stone, const light::ViewFrame& view) {
   std::vector<Outline> out;
   for (std::size_t f = 0; f < stone.facets.size(); ++f) {
-    const geometry::Vec3d& n = stone.facets[f].plane.normal;
-    if (!camera.Faces(n.x, n.y, n.z)) continue;
+    if (!Faces(view, stone.facets[f].plane.normal)) continue;
     Outline o{static_cast<int>(f) + 1, {}};
     for (int c : stone.CornersOf(stone.facets[f])) {
-      const geometry::Vec3d& p = stone.vertices[static_cast<std::size_t>(c)];
-      o.points.push_back(camera.Project(p.x, p.y, p.z));
+      o.points.push_back(PicturePoint(view, stone.vertices[static_cast<std::size_t>(c)]));
     }
     if (o.points.size() >= 2) out.push_back(std::move(o));
   }

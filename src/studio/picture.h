@@ -41,10 +41,10 @@ struct Picture {
 };
 
 // Outlines of the facets that face the viewer at this pose.
-std::vector<Outline> FacingOutlines(const stone::StoneData& stone, const Camera& camera);
+std::vector<Outline> FacingOutlines(const stone::StoneData& stone, const light::ViewFrame& view);
 // The same from the light model's solid, for a design beyond the stone
 // tables; facets numbered from 1 in its order.
-std::vector<Outline> FacingOutlines(const light::Stone& stone, const Camera& camera);
+std::vector<Outline> FacingOutlines(const light::Stone& stone, const light::ViewFrame& view);
 
 // The area of a simple polygon (either turning sense).
 double PolygonArea(const std::vector<Vec2>& points);

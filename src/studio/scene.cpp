@@ -61,10 +61,10 @@ Frame RenderFrame(const LoadedDesign& design, const Pose& pose, const Shading& s
   Frame frame;
   if (!design.stone && !design.lightStone) return frame;
   const int gear = design.stone ? design.stone->IndexGear : design.lightStone->gear;
-  const Camera camera(Normalized(pose, gear), gear);
+  const light::ViewFrame view = ViewOf(Normalized(pose, gear), gear);
   frame.picture.radius = design.radius;
   frame.picture.outlines =
-      design.stone ? FacingOutlines(*design.stone, camera) : FacingOutlines(*design.lightStone, camera);
+      design.stone ? FacingOutlines(*design.stone, view) : FacingOutlines(*design.lightStone, view);
   GeometryFigures(frame.picture.outlines, design.faceUpArea, frame.figures);
   const models::Model* model = models::Find(shading.model);
   // The viewer's tracer takes only what a stone file holds.
@@ -82,12 +82,12 @@ Frame RenderFrame(const LoadedDesign& design, const Pose& pose, const Shading& s
   scene.spots = shading.spots;
   scene.faceUpArea = design.faceUpArea;
   models::Result r = models::Render(*model, scene);
-  // The registry's pictures are in the light model's screen, which mirrors
-  // the picture plane's x.
+  // The registry's pictures are in the light model's screen, which the
+  // picture turns back.
   for (models::Region& region : r.picture.regions) {
     Fill f;
     f.points.reserve(region.outline.size());
-    for (const geometry::Vec2d& p : region.outline) f.points.push_back({-p.x, p.y});
+    for (const geometry::Vec2d& p : region.outline) f.points.push_back(Unmirrored(p));
     f.colour = ToRgba(region.colour);
     frame.picture.fills.push_back(std::move(f));
   }

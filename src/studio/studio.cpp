@@ -149,7 +149,7 @@ void Studio::StepIndex(int steps) { SetTurn(std::round(pose_.turn) + steps); }
 void Studio::FaceUp() { SetPose(Pose{}); }
 
 void Studio::Hover(std::optional<Vec2> point) {
-  hovered_ = point && current_ ? FacetUnder(*current_, Camera(pose_, gear()), *point) : 0;
+  hovered_ = point && current_ ? FacetUnder(*current_, ViewOf(pose_, gear()), *point) : 0;
 }
 
 std::optional<FacetLabel> Studio::hoveredLabel() const {
@@ -159,7 +159,7 @@ std::optional<FacetLabel> Studio::hoveredLabel() const {
 
 void Studio::Click(Vec2 point, double now) {
   if (!current_) return;
-  blink_ = FacetUnder(*current_, Camera(pose_, gear()), point);
+  blink_ = FacetUnder(*current_, ViewOf(pose_, gear()), point);
   blinkStart_ = now;
 }
 

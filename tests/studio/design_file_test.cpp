@@ -172,7 +172,7 @@ TEST(LoadDesign, ADesignOfOverAThousandFacetsOpensForTheLightModels) {
   s.model = "greymap";
   EXPECT_TRUE(RenderFrame(*r.design, Pose{}, s).picture.fills.empty());
   // Face up, the middle of the picture is the table, named as in the file.
-  EXPECT_EQ(FacetUnder(*r.design, Camera(Pose{}, 96), Vec2{0, 0}), 1);
+  EXPECT_EQ(FacetUnder(*r.design, ViewOf(Pose{}, 96), Vec2{0, 0}), 1);
   const FacetLabel table = LabelFacet(*r.design, 1);
   EXPECT_EQ(table.tier, "T");
   EXPECT_EQ(table.angle, 0.0);

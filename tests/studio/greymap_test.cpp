@@ -22,7 +22,7 @@ TEST(GreyMap, PatchesLieOnTheStoneAtThePose) {
       s.refractiveIndex = 2.42;
       const Frame f = RenderFrame(*r.design, pose, s);
       ASSERT_FALSE(f.picture.fills.empty()) << name;
-      const Camera cam(pose, r.design->stone->IndexGear);
+      const light::ViewFrame cam = ViewOf(pose, r.design->stone->IndexGear);
       int off = 0;
       for (const Fill& fill : f.picture.fills) {
         if (PolygonArea(fill.points) < 1e-4) continue;  // slivers round onto the edge

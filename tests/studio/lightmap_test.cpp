@@ -32,7 +32,7 @@ TEST(LightMap, PatchesTileTheFacingFacetsAndTheFiguresBalance) {
         const double percent = 100.0 * area / r.design->faceUpArea;
         EXPECT_NEAR(percent, studio_test::FigureValue(f.figures, "seen_area"), 1e-6 * percent)
             << name << " tilt " << pose.tilt;
-        const Camera cam(pose, r.design->stone->IndexGear);
+        const light::ViewFrame cam = ViewOf(pose, r.design->stone->IndexGear);
         int off = 0;
         for (const Fill& fill : f.picture.fills) {
           if (PolygonArea(fill.points) > 1e-4 && FacetAt(*r.design->stone, cam, studio_test::Centroid(fill.points)) == 0) ++off;

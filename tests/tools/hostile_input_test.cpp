@@ -283,6 +283,10 @@ TEST(HostileInput, AmountsAndNumbersBeyondTheirRangeAndIdleOptionsAreRefused) {
       {{kDesignTool, "--report", "round.asc", "--width", "5", "--sg", "1e308"}, "--sg", 2},
       {{kDesignTool, "round.asc", "--angle-map", "m.png", "--range", "inf"}, "--range: a finite number", 2},
       {{kRenderTool, "--catalogue", "cat", "--csv", "c.csv", "--head-shadow", "nan"}, "--head-shadow: a finite", 2},
+      // One limit of threads, in one message, in every program that takes them.
+      {{kDesignTool, "round.asc", "--angle-map", "m.png", "--threads", "257"}, "--threads: give a number from 1 to 256", 2},
+      {{kRenderTool, "round.asc", "--light", "iso", "--figures", "--threads", "257"}, "--threads: give a number from 1 to 256", 2},
+      {{kRenderTool, "round.asc", "--view", "C 0 0", "--png", "g.png", "--threads", "-1"}, "--threads: give a number from 1 to 256", 2},
       {{kRenderTool, "huge.asc", "--light", "iso", "--figures"}, "refractive index inf is not one", 1},
       {{kRenderTool, "huge.asc", "--view", "C 0 0", "--png", "g.png"}, "is not one", 1},
       {{kDesignTool, "--retarget", "diamond", "huge.asc", "o.asc"}, "is not one", 1},

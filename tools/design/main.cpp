@@ -20,6 +20,7 @@
 
 #include "core/command_line.h"
 #include "core/files.h"
+#include "core/parallel.h"
 #include "core/temporaries.h"
 #include "design/design.h"
 #include "design/formats.h"
@@ -696,7 +697,8 @@ int main(int argc, char** argv) {
           [](std::string& text) { return core::NumberFault(text, light::HeadShadowFault); }, light::HeadShadowRange(),
           "head shadow"));
   app.add_option("--steps", lc.steps, "angles per axis of the map (default 41)")->check(CLI::Range(2, 401));
-  app.add_option("--threads", lc.threads, "threads for the map (default all cores)")->check(CLI::Range(1, 256));
+  app.add_option("--threads", lc.threads, "threads for the map (default all cores)")
+      ->check(CLI::Validator([](std::string& text) { return core::NumberFault(text, core::ThreadsFault); }, "", "threads"));
   app.add_option("--max-evaluations", lc.maxEvaluations, "most designs the optimiser traces (default 400)")
       ->check(CLI::Range(1, 100000));
   app.add_option("--threshold", lc.threshold,

@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "core/command_line.h"
+#include "core/parallel.h"
 #include "core/files.h"
 #include "core/temporaries.h"
 #include "core/text.h"
@@ -460,7 +461,7 @@ void PrintFigures(std::ostream& out, const Picture& p, const Figures& f) {
 
 void CheckOptions(const Options& o) {
   if (o.columns < 1 || o.columns > 64) throw Usage("--columns: give a number from 1 to 64");
-  if (o.threads < 0 || o.threads > 256) throw Usage("--threads: give a number from 1 to 256 (0 or none: all cores)");
+  if (const std::string fault = core::ThreadsFault(o.threads); !fault.empty()) throw Usage("--threads: " + fault);
   if (!o.tilt.empty() && !o.svg.empty()) throw Usage("--svg draws one view; it does not go with --tilt");
   if (!o.tilt.empty() && o.png.empty() && !o.stats) {
     throw Usage("--tilt makes a contact sheet: give --png FILE for it (or --stats)");
