@@ -88,10 +88,10 @@ class Collect : public light::PatchSink {
   bool patches_, exits_;
 };
 
-void Load(Polygon2& poly, const std::vector<Vec2d>& points, const Piece& p) {
+void Load(Polygon2& poly, std::span<const Vec2d> corners) {
   poly.count = 0;
   poly.overflow = false;
-  for (int i = 0; i < p.count; ++i) poly.Add(points[static_cast<std::size_t>(p.first + i)]);
+  for (const Vec2d& c : corners) poly.Add(c);
 }
 
 std::span<const Vec2d> CornersOf(const std::vector<Vec2d>& points, const Piece& p) {
@@ -117,8 +117,9 @@ Side SideOf(std::span<const Vec2d> p, Vec2d a, Vec2d b) {
     } else {
       right = true;
     }
+    if (left && right) return Side::kBoth;
   }
-  return left && right ? Side::kBoth : right ? Side::kRight : Side::kLeft;
+  return right ? Side::kRight : Side::kLeft;
 }
 
 }  // namespace
@@ -237,8 +238,16 @@ constexpr std::size_t kRun = 32;
 void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& lit,
            const std::vector<Vec2d>& patchPoints, const color::Xyz& w, double minArea, Laid& out) {
   std::vector<Vec2d>& points = out.points;
-  Polygon2 subject, outside, scratch;
-  std::vector<Piece> open, rest;
+  // Buffers kept by each thread from run to run.
+  struct Scratch {
+    Polygon2 subject, outside, scratch;
+    std::vector<Piece> open, rest;
+    std::vector<int> near;
+  };
+  thread_local Scratch buffers;
+  Polygon2 &subject = buffers.subject, &outside = buffers.outside, &scratch = buffers.scratch;
+  std::vector<Piece> &open = buffers.open, &rest = buffers.rest;
+  std::vector<int>& near = buffers.near;
   const auto keep = [&](std::vector<Piece>& into, const Polygon2& poly, const color::Xyz& xyz) {
     const double area = std::abs(geometry::SignedArea(poly.corners()));
     if (poly.count < 3 || !(area > minArea)) {
@@ -253,16 +262,11 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
     points.insert(points.end(), poly.corners().begin(), poly.corners().end());
     into.push_back(n);
   };
-  std::vector<int> near;
-  std::vector<Side> sides;
   for (std::size_t i = begin; i < end; ++i) {
-    // The piece's corners move to this run's own list first, so that every
-    // part below refers to one list.
+    // A piece not cut keeps its corners in the layer's list, marked by a
+    // negative start; the parts cut from it have theirs in the run's own.
     Piece r = layer.pieces[i];
-    const std::size_t from0 = static_cast<std::size_t>(r.first);
-    r.first = static_cast<int>(points.size());
-    points.insert(points.end(), layer.points.begin() + static_cast<std::ptrdiff_t>(from0),
-                  layer.points.begin() + static_cast<std::ptrdiff_t>(from0 + static_cast<std::size_t>(r.count)));
+    r.first = -1 - r.first;
     // The patches of one wavelength do not overlap: a part inside one is
     // done, the parts outside it go on to the next.
     open.assign(1, r);
@@ -277,21 +281,9 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
           rest.push_back(part);
           continue;
         }
-        // A part wholly right of one of the patch's edges lies outside it:
-        // it stays whole, and nothing need be cut to find that out. Until
-        // the first cut the part's own sides serve.
-        const std::span<const Vec2d> pc = CornersOf(points, part);
-        sides.clear();
-        bool apart = false;
-        for (std::size_t k = 0; k < qc.size() && !apart; ++k) {
-          sides.push_back(SideOf(pc, qc[k], qc[k + 1 == qc.size() ? 0 : k + 1]));
-          apart = sides.back() == Side::kRight;
-        }
-        if (apart) {
-          rest.push_back(part);
-          continue;
-        }
-        Load(subject, points, part);
+        Load(subject, part.first < 0 ? std::span<const Vec2d>(layer.points.data() + (-1 - part.first),
+                                                              static_cast<std::size_t>(part.count))
+                                     : CornersOf(points, part));
         // Cut by the patch's edges in turn: what lies right of an edge is
         // outside the patch and keeps the part's light. An edge with the
         // whole part on one side cuts nothing. The two buffers take
@@ -299,10 +291,9 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
         const std::size_t restBefore = rest.size(), pointsBefore = points.size(), sliversBefore = out.slivers.size();
         Polygon2* from = &subject;
         Polygon2* to = &scratch;
-        bool cut = false;
         for (std::size_t k = 0; k < qc.size() && from->count > 0; ++k) {
           const Vec2d a = qc[k], b = qc[k + 1 == qc.size() ? 0 : k + 1];
-          const Side side = cut ? SideOf(from->corners(), a, b) : sides[k];
+          const Side side = SideOf(from->corners(), a, b);
           if (side == Side::kLeft) continue;
           if (side == Side::kRight) {
             from->count = 0;
@@ -312,7 +303,6 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
           if (outside.count > 0) keep(rest, outside, part.xyz);
           geometry::ClipToLeftOf(*from, a, b, *to);
           std::swap(from, to);
-          cut = true;
         }
         if (from->count < 3 || !(std::abs(geometry::SignedArea(from->corners())) > minArea)) {
           // No real overlap: the part stays whole.
@@ -372,22 +362,43 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
   Collect* sinkF = nullptr;
   Collect* sinkC = nullptr;
   std::vector<Collect> sinks;
-  sinks.reserve(nw + 2);
   std::vector<Lit> lit(nf);
   struct Task {
     std::size_t facet, begin, end;
   };
   std::vector<Task> tasks;
   std::vector<Laid> laid;
+  // The wavelengths are traced side by side, each spreading its entry
+  // facets over the same threads; and the F and C lines for the spread, on
+  // their own when the picture's wavelengths do not include them.
+  std::vector<double> traced = options.wavelengths;
+  std::size_t atF = traced.size(), atC = traced.size();
   for (std::size_t k = 0; k < nw; ++k) {
-    const double nm = options.wavelengths[k];
-    const bool line = Near(nm, material::kLineF) || Near(nm, material::kLineC);
-    sinks.emplace_back(nf, true, line);
-    Collect& sink = sinks.back();
-    out.figures.perWavelength.push_back(run(nm, sink));
+    if (Near(traced[k], material::kLineF)) atF = k;
+    if (Near(traced[k], material::kLineC)) atC = k;
+  }
+  if (atF == nw) {
+    atF = traced.size();
+    traced.push_back(material::kLineF);
+  }
+  if (atC == nw) {
+    atC = traced.size();
+    traced.push_back(material::kLineC);
+  }
+  for (std::size_t k = 0; k < traced.size(); ++k) {
+    sinks.emplace_back(nf, k < nw, k >= nw || Near(traced[k], material::kLineF) || Near(traced[k], material::kLineC));
+  }
+  sinkF = &sinks[atF];
+  sinkC = &sinks[atC];
+  std::vector<light::Figures> traces(traced.size());
+  core::ForEach(threads, 0, static_cast<int>(traced.size()), [&](int k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    traces[i] = run(traced[i], sinks[i]);
+  });
+  for (std::size_t k = 0; k < nw; ++k) {
+    Collect& sink = sinks[k];
+    out.figures.perWavelength.push_back(traces[k]);
     if (k == 0) minArea = o.sliverShare * out.figures.perWavelength[0].projectedArea;
-    if (Near(nm, material::kLineF)) sinkF = &sink;
-    if (Near(nm, material::kLineC)) sinkC = &sink;
     const color::Xyz w = weights.WeightOf(static_cast<int>(k));
     tasks.clear();
     for (std::size_t e = 0; e < nf; ++e) {
@@ -401,7 +412,12 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
       const std::size_t n = regions[e].pieces.size();
       for (std::size_t b = 0; b < n; b += kRun) tasks.push_back({e, b, std::min(n, b + kRun)});
     }
-    laid.assign(tasks.size(), Laid{});
+    laid.resize(tasks.size());
+    for (Laid& l : laid) {
+      l.pieces.clear();
+      l.points.clear();
+      l.slivers.clear();
+    }
     core::ForEach(threads, 0, static_cast<int>(tasks.size()), [&](int t) {
       const Task& task = tasks[static_cast<std::size_t>(t)];
       LayOn(regions[task.facet], task.begin, task.end, lit[task.facet], sink.points_, w, minArea,
@@ -426,7 +442,7 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
         const Laid& l = laid[t];
         for (double a : l.slivers) sliverArea += a;
         for (Piece r : l.pieces) {
-          const auto c = l.points.begin() + r.first;
+          const auto c = r.first < 0 ? regions[e].points.begin() + (-1 - r.first) : l.points.begin() + r.first;
           r.first = static_cast<int>(next.points.size());
           next.points.insert(next.points.end(), c, c + r.count);
           next.pieces.push_back(r);
@@ -435,7 +451,6 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
       regions[e] = std::move(next);
     }
     for (const Layer& l : regions) pieceCount += static_cast<std::int64_t>(l.pieces.size());
-    laid.clear();
     sink.points_.clear();
     sink.points_.shrink_to_fit();
     sink.byFacet_.clear();
@@ -443,19 +458,6 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
       out.figures.regionBudgetSpent = true;
       break;
     }
-  }
-
-  // The F and C lines for the spread, traced on their own when the picture's
-  // wavelengths do not include them.
-  if (sinkF == nullptr) {
-    sinks.emplace_back(stone.facets.size(), false, true);
-    run(material::kLineF, sinks.back());
-    sinkF = &sinks.back();
-  }
-  if (sinkC == nullptr) {
-    sinks.emplace_back(stone.facets.size(), false, true);
-    run(material::kLineC, sinks.back());
-    sinkC = &sinks.back();
   }
 
   const double total = out.figures.perWavelength.empty() ? 0.0 : out.figures.perWavelength[0].projectedArea;

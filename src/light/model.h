@@ -144,8 +144,9 @@ class PatchSink {
 
 // Traces one view. Thread-safe: it reads only its arguments. Without a sink
 // or a directional lighting, entry facets that a turn or mirror of the stone
-// leaving the view in place takes to one another are traced once, and the
-// others take its sums and counts.
+// leaving the view in place takes to one another are traced once (one that
+// mirrors take to itself, on one side of them), and the others take its
+// sums and counts.
 Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink = nullptr);
 
 // Adds the counts of `from` (beams, chain steps, patches, ...) to `to`.

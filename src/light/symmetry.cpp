@@ -136,8 +136,8 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
 }
 
 
-std::vector<std::vector<int>> FacetMapsFixing(const Stone& stone, const AxisSymmetry& symmetry, geometry::Vec3d v) {
-  std::vector<std::vector<int>> maps;
+std::vector<FacetMap> FacetMapsFixing(const Stone& stone, const AxisSymmetry& symmetry, geometry::Vec3d v) {
+  std::vector<FacetMap> maps;
   if (symmetry.order <= 1 && !symmetry.mirrored) return maps;
   // The maps as (angle, mirror): a turn by angle, or the mirror in the
   // plane at angle / 2.
@@ -161,13 +161,16 @@ std::vector<std::vector<int>> FacetMapsFixing(const Stone& stone, const AxisSymm
   const std::vector<geometry::Vec3d> middles = Middles(stone);
   const PointSet facets(middles, tolerance);
   for (const auto& [angle, mirrored] : fixing) {
-    std::vector<int> image(middles.size());
+    FacetMap map;
+    map.image.resize(middles.size());
+    map.mirror = mirrored;
+    if (mirrored) map.normal = {-std::sin(0.5 * angle), std::cos(0.5 * angle), 0.0};
     bool whole = true;
     for (std::size_t f = 0; f < middles.size() && whole; ++f) {
-      image[f] = facets.Find(Map(middles[f], angle, mirrored));
-      whole = image[f] >= 0;
+      map.image[f] = facets.Find(Map(middles[f], angle, mirrored));
+      whole = map.image[f] >= 0;
     }
-    if (whole) maps.push_back(std::move(image));
+    if (whole) maps.push_back(std::move(map));
   }
   return maps;
 }

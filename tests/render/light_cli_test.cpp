@@ -292,6 +292,9 @@ TEST_F(LightCli, ColourRequestsRefusedWithAReason) {
       {{"--light", "zones", "--colour", "--figures"}, "--colour", 2},
       {{"--light", "spots", "--tilt", "0:10:5", "--frames", File("nowhere")}, "--frames", 1},
       {{"--light", "spots", "--frames", File("nowhere"), "--figures"}, "--frames", 2},
+      // The registry's names: the grey map is the viewer-picture mode's; an unknown name gets the list.
+      {{"--light", "greymap", "--figures"}, "the grey map is this program's own picture", 2},
+      {{"--light", "sparkle", "--figures"}, "give iso, cos or zones", 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {Stone("ROUND.XYZ"), "--material", "diamond"};
@@ -301,4 +304,17 @@ TEST_F(LightCli, ColourRequestsRefusedWithAReason) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(File("x.png")));
+}
+
+// Fire, as the studio names it, is the colour picture under the lamps.
+TEST_F(LightCli, FireIsTheColourPictureUnderTheLamps) {
+  Outcome by[2];
+  const char* names[] = {"spots", "fire"};
+  for (int k = 0; k < 2; ++k) {
+    by[k] = Render({Stone("ROUND.XYZ"), "--light", names[k], "--spots", "ring", "--material", "diamond", "--size", "64",
+                    "--threads", "1", "--json"});
+    ASSERT_EQ(by[k].code, 0) << by[k].err;
+  }
+  EXPECT_EQ(by[1].out, by[0].out);
+  EXPECT_NE(by[1].out.find("\"spread_deg\""), std::string::npos) << by[1].out;
 }

@@ -365,6 +365,9 @@ int OneView(const Options& o, std::ostream& out, std::ostream& err) {
     return ColourView(MakeColourRequest(o, o.stone, err), out, err);
   }
   const models::Model* model = models::Find(o.lighting);
+  if (model && model->needsTables) {
+    throw Usage("--light " + o.lighting + ": the grey map is this program's own picture; give --view without --light");
+  }
   if (!model || !models::ShowsPatches(*model)) {
     throw Usage("--light " + o.lighting + ": give " + models::Names(models::ShowsPatches));
   }
@@ -724,7 +727,7 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("stone", o.stone, "a stone file (.XYZ) or an .asc design")->type_name("STONE");
   app.add_option("--view", o.view, "C or P, the angle from that side's axis, the gear position (default \"C 0 0\")")
       ->type_name("TEXT");
-  app.add_option("--light", o.lighting, models::Names(models::ShowsPatches, ", ") + " or spots: the lighting of the picture")->type_name("LIGHTING");
+  app.add_option("--light", o.lighting, models::Names(models::ShowsPatches, ", ") + " or spots (fire: the same): the lighting of the picture")->type_name("LIGHTING");
   app.add_option("--spots", o.spots, "--light spots: shoulder, ring, shop (default), dome, or a file of sources")
       ->type_name("SET");
   app.add_flag("--colour,--color", o.colour, "a colour picture traced per wavelength under iso or cos");
@@ -790,6 +793,8 @@ int LightMain(int argc, const char* const* argv, std::ostream& out, std::ostream
   } catch (const CLI::ParseError& e) {
     return ParseExit(app, e, out, err);
   }
+  // The registry's model under the lamps (fire) is the colour picture under spots.
+  if (const models::Model* m = models::Find(o.lighting); m && m->lamps) o.lighting = "spots";
   // With a file on the standard output the report stays off it (and
   // --figures or --json, which are nothing but that report, are refused).
   std::ostream discard(nullptr);
