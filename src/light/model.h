@@ -69,9 +69,7 @@ ViewFrame ViewFromGear(bool pavilion, double angleDegrees, double gearIndex, int
 // A view as the studio and the page pose it: the tilt from the crown axis
 // (negative leans the other way) and the turn in index positions of the gear
 // (a gear of 0 counts as 1).
-inline ViewFrame ViewFromTurn(double tiltDegrees, double turn, int gear) {
-  return ViewFromAngles(tiltDegrees, 360.0 * turn / (gear > 0 ? gear : 1));
-}
+ViewFrame ViewFromTurn(double tiltDegrees, double turn, int gear);
 
 // Where light that leaves the stone came from, by its angle from V.
 enum Zone : int {
@@ -146,8 +144,9 @@ class PatchSink {
 
 // Traces one view. Thread-safe: it reads only its arguments. Without a sink
 // or a directional lighting, entry facets that a turn or mirror of the stone
-// leaving the view in place takes to one another are traced once, and the
-// others take its sums and counts.
+// leaving the view in place takes to one another are traced once (one that
+// mirrors take to itself, on one side of them), and the others take its
+// sums and counts.
 Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink = nullptr);
 
 // Adds the counts of `from` (beams, chain steps, patches, ...) to `to`.

@@ -12,7 +12,7 @@ namespace {
 constexpr int kLanes = 4;
 using Lanes = double __attribute__((vector_size(8 * kLanes)));
 using Mask = std::int64_t __attribute__((vector_size(8 * kLanes)));
-static_assert(PlaneTable::kGroup % (2 * kLanes) == 0);
+static_assert(PlaneTable::kGroup % kLanes == 0);
 
 // The nearer of two (distance, number) pairs lane by lane: the smaller
 // distance, the lower number among equals. That order is total, so the
@@ -52,11 +52,13 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
     n = (Lanes)(((Mask)t & nearer) | ((Mask)n & ~nearer));
     b = (at & nearer) | (b & ~nearer);
   };
-  for (int i = 0; i < count; i += 2 * kLanes) {
+  int i = 0;
+  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
     group(i, nearest, best, number);
     group(i + kLanes, nearest2, best2, number + kLanes);
     number += 2 * kLanes;
   }
+  if (i < count) group(i, nearest, best, number);
   Nearer(nearest, best, nearest2, best2);
   Nearer(nearest, best, __builtin_shufflevector(nearest, nearest, 2, 3, 0, 1),
          __builtin_shufflevector(best, best, 2, 3, 0, 1));
@@ -77,18 +79,19 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
 #define FACETLIGHT_WIDEST
 #endif
 
-FACETLIGHT_WIDEST int ScanAll(const double* nx, const double* ny, const double* nz, const double* offset, int count,
-                              double px, double py, double pz, double dx, double dy, double dz, double& distance) {
+}  // namespace
+
+FACETLIGHT_WIDEST int PlaneTable::ScanAll(const double* nx, const double* ny, const double* nz, const double* offset,
+                                          int count, double px, double py, double pz, double dx, double dy,
+                                          double dz, double& distance) {
   return ScanWith<false>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, -1, distance);
 }
 
-FACETLIGHT_WIDEST int ScanSkipping(const double* nx, const double* ny, const double* nz, const double* offset,
-                                   int count, double px, double py, double pz, double dx, double dy, double dz,
-                                   int skip, double& distance) {
+FACETLIGHT_WIDEST int PlaneTable::ScanSkipping(const double* nx, const double* ny, const double* nz,
+                                               const double* offset, int count, double px, double py, double pz,
+                                               double dx, double dy, double dz, int skip, double& distance) {
   return ScanWith<true>(nx, ny, nz, offset, count, px, py, pz, dx, dy, dz, skip, distance);
 }
-
-}  // namespace
 
 PlaneTable::PlaneTable(const std::vector<geometry::Plane>& planes) {
   const std::size_t padded = (planes.size() + kGroup - 1) / kGroup * kGroup;
@@ -102,20 +105,6 @@ PlaneTable::PlaneTable(const std::vector<geometry::Plane>& planes) {
     nz_[i] = planes[i].normal.z;
     offset_[i] = planes[i].offset;
   }
-}
-
-int PlaneTable::Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const {
-  // The plane left out is seldom the nearest of all (a ray that turned
-  // at it points away from it), so it is left out only when it is.
-  const int count = static_cast<int>(nx_.size());
-  double t = 0.0;
-  const int at = ScanAll(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, t);
-  if (at < 0 || at != skip) {
-    if (at >= 0) distance = t;
-    return at;
-  }
-  return ScanSkipping(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, skip,
-                      distance);
 }
 
 }  // namespace light

@@ -12,7 +12,7 @@ namespace light {
 
 class PlaneTable {
  public:
-  static constexpr int kGroup = 8;  // planes tested side by side
+  static constexpr int kGroup = 4;  // planes tested side by side
 
   PlaneTable() = default;
   explicit PlaneTable(const std::vector<geometry::Plane>& planes);
@@ -23,9 +23,28 @@ class PlaneTable {
   // plane, and of exact equals the lowest number. Sets `distance` to it;
   // -1, `distance` untouched, when none points along d. The same plane and
   // distance on any machine.
-  int Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const;
+  int Nearest(geometry::Vec3d p, geometry::Vec3d d, int skip, double& distance) const {
+    // The plane left out is seldom the nearest of all (a ray that turned
+    // at it points away from it), so it is left out only when it is.
+    const int count = static_cast<int>(nx_.size());
+    double t = 0.0;
+    const int at = ScanAll(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, t);
+    if (at != skip) {
+      if (at >= 0) distance = t;
+      return at;
+    }
+    if (at < 0) return -1;
+    return ScanSkipping(nx_.data(), ny_.data(), nz_.data(), offset_.data(), count, p.x, p.y, p.z, d.x, d.y, d.z, skip,
+                        distance);
+  }
 
  private:
+  static int ScanAll(const double* nx, const double* ny, const double* nz, const double* offset, int count, double px,
+                     double py, double pz, double dx, double dy, double dz, double& distance);
+  static int ScanSkipping(const double* nx, const double* ny, const double* nz, const double* offset, int count,
+                          double px, double py, double pz, double dx, double dy, double dz, int skip,
+                          double& distance);
+
   std::vector<double> nx_, ny_, nz_, offset_;  // padded with planes that face nowhere
 };
 

@@ -21,9 +21,17 @@ struct AxisSymmetry {
 };
 AxisSymmetry SymmetryOf(const Stone& stone);
 
+// One of the symmetry's maps: the facet every facet goes to, and for a
+// mirror the horizontal unit normal of its plane.
+struct FacetMap {
+  std::vector<int> image;
+  bool mirror = false;
+  geometry::Vec3d normal;
+};
+
 // Of the maps of the symmetry other than doing nothing, those that leave
-// the direction v where it is, each as the facet every facet goes to (so
-// the light a facet takes in from v is its image's, mirrored or turned).
-std::vector<std::vector<int>> FacetMapsFixing(const Stone& stone, const AxisSymmetry& symmetry, geometry::Vec3d v);
+// the direction v where it is (so the light a facet takes in from v is its
+// image's, mirrored or turned).
+std::vector<FacetMap> FacetMapsFixing(const Stone& stone, const AxisSymmetry& symmetry, geometry::Vec3d v);
 
 }  // namespace light

@@ -35,6 +35,7 @@ using geometry::Vec3d;
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kPiOver(int k) { return 3.14159265358979323846 / k; }
 
 // A chain is given up once it carries less than this part of the split
 // threshold's light: the light so dropped stays far below what the chains
@@ -134,13 +135,19 @@ class Tracer {
   // (they set the order the parts of a beam are told to a sink in), so an
   // entry's light does not depend on which entries this tracer traced
   // before, and the figures are the same on any number of threads.
-  void TraceEntry(std::size_t e, double total) {
+  // Only the part of the entry facet left of every line from the screen's
+  // origin along `cuts` is traced (a mirror's half, or the wedge between
+  // two mirrors); entryArea() is that part's.
+  // The part stands for `parts` like it, so its beams are split, followed
+  // and given up as the whole facet's would be.
+  void TraceEntry(std::size_t e, double total, std::span<const Vec2d> cuts = {}, int parts = 1) {
     sums_ = Sums{};
     figures_ = Figures{};
     std::fill(landings_.begin(), landings_.end(), Landing{});
-    minArea_ = o_.sliverShare * total;
-    minPower_ = o_.weightThreshold * total;
-    givenUp_ = o_.weightThreshold * kGiveUpShare * total;
+    const double share = total / parts;
+    minArea_ = o_.sliverShare * share;
+    minPower_ = o_.weightThreshold * share;
+    givenUp_ = o_.weightThreshold * kGiveUpShare * share;
     const Vec3d V = view_.toViewer;
     const double n = o_.refractiveIndex;
     const Facet& f = stone_.facets[e];
@@ -148,7 +155,14 @@ class Tracer {
     if (!(cosI > 0.0)) return;
     Polygon2 outline;
     EntryOutline(f, outline);
+    for (const Vec2d& cut : cuts) {
+      Polygon2 kept;
+      geometry::ClipToLeftOf(outline, Vec2d{}, cut, kept);
+      outline = kept;
+    }
     const double area = std::abs(geometry::SignedArea(outline.corners()));
+    entryArea_ = area;
+    if (!(area > 0.0)) return;
     const Fresnel fr = FresnelSplit(1.0, n, cosI);
     const double r = fr.reflectance();
     sums_.surface += r * area;
@@ -168,6 +182,7 @@ class Tracer {
   }
 
   const Sums& sums() const { return sums_; }
+  double entryArea() const { return entryArea_; }
   void SetSink(PatchSink* sink) {
     sink_ = sink;
     exits_ = sink != nullptr && sink->WantsExits();
@@ -569,6 +584,7 @@ class Tracer {
   Polygon2 scratch_;
   std::array<Vec2d, Polygon2::kCapacity> clipper_;
   Sums sums_;
+  double entryArea_ = 0.0;
   Figures figures_;
   std::atomic<std::int64_t>* budget_;
   std::int64_t traced_ = 0;  // beams of the view counted so far, as last seen
@@ -576,21 +592,6 @@ class Tracer {
 };
 
 }  // namespace
-
-ViewFrame ViewFromAngles(double polarDegrees, double azimuthDegrees) {
-  const double t = polarDegrees * kDegree, p = azimuthDegrees * kDegree;
-  const double st = std::sin(t), ct = std::cos(t), sp = std::sin(p), cp = std::cos(p);
-  ViewFrame v;
-  v.toViewer = {st * cp, st * sp, ct};
-  v.right = {sp, -cp, 0.0};
-  v.up = {-ct * cp, -ct * sp, st};
-  return v;
-}
-
-ViewFrame ViewFromGear(bool pavilion, double angleDegrees, double gearIndex, int gear) {
-  const double polar = pavilion ? 180.0 - angleDegrees : angleDegrees;
-  return ViewFromAngles(polar, gear != 0 ? 360.0 * gearIndex / gear : 0.0);
-}
 
 namespace {
 
@@ -688,18 +689,39 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   // an entry facet that a turn or mirror of the stone leaving V where it is
   // takes to an earlier one takes in the same light, mirrored or turned, so
   // it is given that one's sums instead of being traced.
+  // An entry facet that mirrors leaving V in place take to itself is traced
+  // on one side of one mirror (or between two neighbouring mirrors, of k
+  // mirrors through it face up) and stands for its `parts` images.
   std::vector<std::size_t> same(entries.size());
+  std::vector<std::array<Vec2d, 2>> cuts(entries.size());
+  std::vector<int> cutCount(entries.size(), 0), parts(entries.size(), 1);
   for (std::size_t k = 0; k < entries.size(); ++k) same[k] = k;
   if (sink == nullptr && o.directional == nullptr) {
-    const std::vector<std::vector<int>> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
-    if (!maps.empty()) {
-      std::vector<int> at(stone.facets.size(), -1);
-      for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
-      for (std::size_t k = 0; k < entries.size(); ++k) {
-        for (const std::vector<int>& image : maps) {
-          const int j = at[static_cast<std::size_t>(image[entries[k]])];
-          if (j >= 0 && static_cast<std::size_t>(j) < same[k]) same[k] = static_cast<std::size_t>(j);
-        }
+    const std::vector<FacetMap> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
+    std::vector<int> at(stone.facets.size(), -1);
+    for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      std::vector<Vec3d> mirrors;
+      for (const FacetMap& map : maps) {
+        const int j = at[static_cast<std::size_t>(map.image[entries[k]])];
+        if (j >= 0 && static_cast<std::size_t>(j) < same[k]) same[k] = static_cast<std::size_t>(j);
+        if (map.mirror && static_cast<std::size_t>(j) == k) mirrors.push_back(map.normal);
+      }
+      if (same[k] != k || mirrors.empty()) continue;
+      // Keep the side where a mirror's normal m has m . p >= 0: m is level
+      // and square to V, so m . p = (m . right) s + (m . up) t on screen.
+      const auto keep = [&](Vec3d m) { return Vec2d{geometry::Dot(m, view.up), -geometry::Dot(m, view.right)}; };
+      const int count = static_cast<int>(mirrors.size());
+      cuts[k][0] = keep(mirrors[0]);
+      cutCount[k] = 1;
+      parts[k] = 2 * count;
+      if (count >= 2) {
+        // The neighbouring mirror's plane is pi / count further round; its
+        // far side closes the wedge.
+        const double c = std::cos(kPiOver(count)), sn = std::sin(kPiOver(count));
+        const Vec3d m = mirrors[0];
+        cuts[k][1] = keep({-(c * m.x - sn * m.y), -(sn * m.x + c * m.y), 0.0});
+        cutCount[k] = 2;
       }
     }
   }
@@ -707,6 +729,7 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (same[k] == k) traced.push_back(k);
   }
+  std::vector<double> tracedArea(entries.size(), 0.0);
   const int n = static_cast<int>(traced.size());
   std::vector<Sums> sums(entries.size());
   std::vector<Figures> counts(entries.size());
@@ -715,7 +738,9 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   if (threads <= 1 || n < 2) {
     Tracer tracer(stone, view, o, sink, &budget);
     for (const std::size_t k : traced) {
-      tracer.TraceEntry(entries[k], total);
+      tracer.TraceEntry(entries[k], total, std::span<const Vec2d>(cuts[k].data(), static_cast<std::size_t>(cutCount[k])),
+                        parts[k]);
+      tracedArea[k] = tracer.entryArea();
       sums[k] = tracer.sums();
       counts[k] = tracer.counts();
     }
@@ -739,7 +764,9 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
       }
       if (!tracer) tracer = std::make_unique<Tracer>(stone, view, o, nullptr, &budget);
       tracer->SetSink(to);
-      tracer->TraceEntry(entries[i], total);
+      tracer->TraceEntry(entries[i], total, std::span<const Vec2d>(cuts[i].data(), static_cast<std::size_t>(cutCount[i])),
+                         parts[i]);
+      tracedArea[i] = tracer->entryArea();
       sums[i] = tracer->sums();
       counts[i] = tracer->counts();
       std::lock_guard<std::mutex> lock(pooling);
@@ -755,8 +782,9 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     // An image's sums, to its own area: the corners' rounding makes the two
     // differ a little, and each entry's light must add up to its area.
     const std::size_t j = same[k];
-    Add(all, sums[j], j == k || !(areas[j] > 0.0) ? 1.0 : areas[k] / areas[j]);
-    AddCounts(g, counts[j]);
+    const bool whole = j == k && cutCount[j] == 0;
+    Add(all, sums[j], whole || !(tracedArea[j] > 0.0) ? 1.0 : areas[k] / tracedArea[j]);
+    for (int p = 0; p < parts[j]; ++p) AddCounts(g, counts[j]);
   }
   g.projectedArea = total;
   if (total > 0.0) {

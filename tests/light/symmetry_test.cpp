@@ -198,7 +198,16 @@ TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
   EXPECT_EQ(light::FacetMapsFixing(s, sym, at(-30, sym.mirrorDegrees)).size(), 1u);
   EXPECT_EQ(light::FacetMapsFixing(s, sym, at(30, sym.mirrorDegrees + 5)).size(), 0u);
   EXPECT_TRUE(light::FacetMapsFixing(s, {}, at(0, 0)).empty());
-  for (const std::vector<int>& image : light::FacetMapsFixing(s, sym, at(0, 0))) {
+  int mirrors = 0;
+  for (const light::FacetMap& map : light::FacetMapsFixing(s, sym, at(0, 0))) {
+    const std::vector<int>& image = map.image;
+    mirrors += map.mirror;
+    if (map.mirror) {
+      // The plane's normal is level, and the mirror in it takes corners to corners.
+      EXPECT_NEAR(map.normal.z, 0.0, 1e-15);
+      const double plane = std::atan2(map.normal.y, map.normal.x) * 180.0 / kPi - 90.0;
+      EXPECT_TRUE(TakesOntoItself(s, plane, true));
+    }
     // Each a shuffle of the facets that keeps their tilt and size.
     std::vector<int> hits(s.facets.size(), 0);
     for (std::size_t f = 0; f < image.size(); ++f) {
@@ -212,11 +221,13 @@ TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
     }
     for (int h : hits) EXPECT_EQ(h, 1);
   }
+  EXPECT_EQ(mirrors, 8);
 }
 
 TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTraced) {
-  // With a sink every entry facet is traced; without, an entry facet that a
-  // map leaving V in place takes to another takes its light.
+  // With a sink every entry facet is traced whole; without, an entry facet
+  // that a map leaving V in place takes to another takes its light, and
+  // one that mirrors take to itself is traced on one side of them.
   struct Case {
     const char* name;
     double polar, azimuth, n;
@@ -229,22 +240,27 @@ TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTrace
     light::Options o;
     o.refractiveIndex = c.n;
     const light::ViewFrame view = light::ViewFromAngles(c.polar, c.azimuth);
-    Ignore ignore;
-    const light::Figures all = light::TraceLight(s, view, o, &ignore);
     const light::Figures shared = light::TraceLight(s, view, o);
-    // As turned views agree: the weak beams' rays may go other ways.
-    for (auto [a, b] : {std::pair{all.iso, shared.iso}, {all.cos, shared.cos}, {all.isoHeadShadow, shared.isoHeadShadow},
-                        {all.headShadow, shared.headShadow}, {all.window, shared.window}, {all.unresolved, shared.unresolved}}) {
-      EXPECT_NEAR(a, b, 2e-4);
-    }
-    EXPECT_NEAR(all.surface, shared.surface, 1e-9);
-    EXPECT_EQ(all.projectedArea, shared.projectedArea);
     EXPECT_NEAR(shared.iso + shared.window + shared.surface + shared.unresolved, 1.0, 1e-9);
     // The same on any number of threads.
     o.threads = 3;
     const light::Figures threaded = light::TraceLight(s, view, o);
     EXPECT_EQ(threaded.iso, shared.iso);
     EXPECT_EQ(threaded.window, shared.window);
+    EXPECT_EQ(threaded.beams, shared.beams);
+    // The weak beams' single rays differ where a beam is cut at a mirror,
+    // by up to a few 1e-4 at the defaults; followed far finer the two agree.
+    o.weightThreshold = 1e-6;
+    Ignore ignore;
+    const light::Figures all = light::TraceLight(s, view, o, &ignore);
+    const light::Figures fine = light::TraceLight(s, view, o);
+    for (auto [a, b] : {std::pair{all.iso, fine.iso}, {all.cos, fine.cos}, {all.isoHeadShadow, fine.isoHeadShadow},
+                        {all.headShadow, fine.headShadow}, {all.window, fine.window}, {all.unresolved, fine.unresolved}}) {
+      EXPECT_NEAR(a, b, 5e-5);
+    }
+    EXPECT_NEAR(all.surface, fine.surface, 1e-9);
+    EXPECT_EQ(all.projectedArea, fine.projectedArea);
+    EXPECT_NEAR(fine.iso + fine.window + fine.surface + fine.unresolved, 1.0, 1e-9);
   }
 }
 
