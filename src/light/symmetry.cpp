@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace light {
 
@@ -103,15 +104,21 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
   const double r0 = radius(p0);
   if (!(r0 > 10.0 * tolerance)) return none;
   const double a0 = std::atan2(p0.y, p0.x);
-  double smallest = 2.0 * kPi;
-  bool mirrored = false;
-  double mirrorAngle = 0.0;
+  // Tried in order of the turn, so the first that holds is the smallest.
+  std::vector<std::pair<double, double>> ring;  // (turn, azimuth)
   for (const geometry::Vec3d& p : stone.vertices) {
     if (std::abs(p.z - p0.z) > tolerance || std::abs(radius(p) - r0) > tolerance) continue;
     const double a = std::atan2(p.y, p.x);
     double turn = std::remainder(a - a0, 2.0 * kPi);
     if (turn < 0.0) turn += 2.0 * kPi;
-    if (turn > 1e-9 && turn < smallest && holds(turn, false)) smallest = turn;
+    ring.push_back({turn, a});
+  }
+  std::sort(ring.begin(), ring.end());
+  double smallest = 2.0 * kPi;
+  bool mirrored = false;
+  double mirrorAngle = 0.0;
+  for (const auto& [turn, a] : ring) {
+    if (smallest == 2.0 * kPi && turn > 1e-9 && holds(turn, false)) smallest = turn;
     if (!mirrored && holds(a + a0, true)) {
       mirrored = true;
       mirrorAngle = 0.5 * (a + a0);
