@@ -17,7 +17,10 @@ static_assert(PlaneTable::kGroup % kLanes == 0);
 // The nearer of two (distance, number) pairs lane by lane: the smaller
 // distance, the lower number among equals. That order is total, so the
 // nearest comes out the same however the planes were split into lanes.
-void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
+// Always inlined: built apart (as a Debug build leaves it), its vector
+// arguments would pass one way for the wide clone and another for the
+// default one.
+inline __attribute__((always_inline)) void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
   const Mask take = (t2 < t) | ((t2 == t) & (at2 < at));
   t = (Lanes)(((Mask)t2 & take) | ((Mask)t & ~take));
   at = (at2 & take) | (at & ~take);
@@ -38,7 +41,7 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
   Mask best = Mask{} + kNone, best2 = best, number = {};
   for (int k = 0; k < kLanes; ++k) number[k] = k;
   const Mask skipped = Mask{} + skip;
-  const auto group = [&](int i, Lanes& n, Mask& b, Mask at) {
+  const auto group = [&](int i, Lanes& n, Mask& b, const Mask& at) {
     Lanes x, y, z, o;
     __builtin_memcpy(&x, nx + i, sizeof x);
     __builtin_memcpy(&y, ny + i, sizeof y);
