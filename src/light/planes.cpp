@@ -17,9 +17,9 @@ static_assert(PlaneTable::kGroup % kLanes == 0);
 // The nearer of two (distance, number) pairs lane by lane: the smaller
 // distance, the lower number among equals. That order is total, so the
 // nearest comes out the same however the planes were split into lanes.
-// Always inlined: built apart (as a Debug build leaves it), its vector
-// arguments would pass one way for the wide clone and another for the
-// default one.
+// Inlined, as the group below: called out of line (an unoptimised build) the
+// wide clone would pass its vectors by value to code built for the narrow
+// registers, whose calling convention differs, and read garbage.
 inline __attribute__((always_inline)) void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
   const Mask take = (t2 < t) | ((t2 == t) & (at2 < at));
   t = (Lanes)(((Mask)t2 & take) | ((Mask)t & ~take));
@@ -41,7 +41,7 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
   Mask best = Mask{} + kNone, best2 = best, number = {};
   for (int k = 0; k < kLanes; ++k) number[k] = k;
   const Mask skipped = Mask{} + skip;
-  const auto group = [&](int i, Lanes& n, Mask& b, const Mask& at) {
+  const auto group = [&](int i, Lanes& n, Mask& b, Mask at) __attribute__((always_inline)) {
     Lanes x, y, z, o;
     __builtin_memcpy(&x, nx + i, sizeof x);
     __builtin_memcpy(&y, ny + i, sizeof y);
@@ -73,8 +73,10 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
 }
 
 // Built twice on x86-64, once for wide registers where the processor has
-// them; -ffp-contract=off keeps fused multiply-adds out of both.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// them; -ffp-contract=off keeps fused multiply-adds out of both. Not under
+// ThreadSanitizer: the loader runs the choosing code before the checker is
+// set up, and every program that links the light model fails as it starts.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define FACETLIGHT_WIDEST __attribute__((target_clones("avx2", "default")))
 #else
 #define FACETLIGHT_WIDEST
