@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 
@@ -244,7 +245,9 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
     std::vector<Piece> open, rest;
     std::vector<int> near;
   };
-  thread_local Scratch buffers;
+  thread_local std::unique_ptr<Scratch> kept;
+  if (!kept) kept = std::make_unique<Scratch>();
+  Scratch& buffers = *kept;
   Polygon2 &subject = buffers.subject, &outside = buffers.outside, &scratch = buffers.scratch;
   std::vector<Piece> &open = buffers.open, &rest = buffers.rest;
   std::vector<int>& near = buffers.near;

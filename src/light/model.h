@@ -69,9 +69,7 @@ ViewFrame ViewFromGear(bool pavilion, double angleDegrees, double gearIndex, int
 // A view as the studio and the page pose it: the tilt from the crown axis
 // (negative leans the other way) and the turn in index positions of the gear
 // (a gear of 0 counts as 1).
-inline ViewFrame ViewFromTurn(double tiltDegrees, double turn, int gear) {
-  return ViewFromAngles(tiltDegrees, 360.0 * turn / (gear > 0 ? gear : 1));
-}
+ViewFrame ViewFromTurn(double tiltDegrees, double turn, int gear);
 
 // Where light that leaves the stone came from, by its angle from V.
 enum Zone : int {

@@ -77,8 +77,10 @@ FACETLIGHT_INLINE int ScanWith(const double* nx, const double* ny, const double*
 }
 
 // Built twice on x86-64, once for wide registers where the processor has
-// them; -ffp-contract=off keeps fused multiply-adds out of both.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// them; -ffp-contract=off keeps fused multiply-adds out of both. Not under
+// ThreadSanitizer: the loader runs the choosing code before the checker is
+// set up, and every program that links the light model fails as it starts.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define FACETLIGHT_WIDEST __attribute__((target_clones("avx2", "default")))
 #else
 #define FACETLIGHT_WIDEST

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 
 namespace light {
 
@@ -13,52 +13,45 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Points found again after a turn or mirror, to a tolerance: a grid of
-// cells twice as wide as it, so a point's match lies in one of the (at
-// most eight) cells its tolerance box touches.
+// Points found again after a turn or mirror, to a tolerance: sorted along
+// x, so only the few within the tolerance in x are looked at.
 class PointSet {
  public:
-  PointSet(const std::vector<geometry::Vec3d>& points, double tolerance)
-      : points_(points), tolerance_(tolerance), cell_(2.0 * tolerance) {
-    for (std::size_t i = 0; i < points.size(); ++i) cells_[Key(Cell(points[i].x), Cell(points[i].y), Cell(points[i].z))].push_back(i);
+  PointSet(const std::vector<geometry::Vec3d>& points, double tolerance) : points_(points), tolerance_(tolerance) {
+    order_.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) order_[i] = static_cast<int>(i);
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return X(a) < X(b); });
   }
   bool Holds(geometry::Vec3d p) const { return Find(p) >= 0; }
   // The index of a point within the tolerance of p, or -1.
   int Find(geometry::Vec3d p) const {
     const double t = tolerance_;
-    for (std::int64_t x = Cell(p.x - t); x <= Cell(p.x + t); ++x) {
-      for (std::int64_t y = Cell(p.y - t); y <= Cell(p.y + t); ++y) {
-        for (std::int64_t z = Cell(p.z - t); z <= Cell(p.z + t); ++z) {
-          const auto it = cells_.find(Key(x, y, z));
-          if (it == cells_.end()) continue;
-          for (std::size_t i : it->second) {
-            const geometry::Vec3d d = points_[i] - p;
-            if (std::abs(d.x) <= t && std::abs(d.y) <= t && std::abs(d.z) <= t) return static_cast<int>(i);
-          }
-        }
-      }
+    auto i = std::lower_bound(order_.begin(), order_.end(), p.x - t, [&](int a, double x) { return X(a) < x; });
+    for (; i != order_.end() && X(*i) <= p.x + t; ++i) {
+      const geometry::Vec3d d = points_[static_cast<std::size_t>(*i)] - p;
+      if (std::abs(d.y) <= t && std::abs(d.z) <= t) return *i;
     }
     return -1;
   }
 
  private:
-  std::int64_t Cell(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
-  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
-    const auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
-    return (u(x) * 0x9e3779b97f4a7c15ull) ^ (u(y) * 0xc2b2ae3d27d4eb4full) ^ (u(z) * 0x165667b19e3779f9ull);
-  }
+  double X(int i) const { return points_[static_cast<std::size_t>(i)].x; }
   const std::vector<geometry::Vec3d>& points_;
-  double tolerance_, cell_;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+  double tolerance_;
+  std::vector<int> order_;
 };
 
 // The turn by `angle` about z, or the mirror in the vertical plane at
 // angle / 2 when `mirror`.
-geometry::Vec3d Map(geometry::Vec3d p, double angle, bool mirror) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  if (mirror) return {c * p.x + s * p.y, s * p.x - c * p.y, p.z};
-  return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
-}
+struct Turn {
+  Turn(double angle, bool mirror) : c(std::cos(angle)), s(std::sin(angle)), mirror(mirror) {}
+  geometry::Vec3d operator()(geometry::Vec3d p) const {
+    if (mirror) return {c * p.x + s * p.y, s * p.x - c * p.y, p.z};
+    return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+  }
+  double c, s;
+  bool mirror;
+};
 
 // The corners are stored in single precision: a millionth of the stone's
 // size is well above their rounding, and far below anything a figure
@@ -91,11 +84,12 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
   const std::vector<geometry::Vec3d> middles = Middles(stone);
   const PointSet corners(stone.vertices, tolerance), facets(middles, tolerance);
   const auto holds = [&](double angle, bool mirror) {
+    const Turn map(angle, mirror);
     for (const geometry::Vec3d& v : stone.vertices) {
-      if (!corners.Holds(Map(v, angle, mirror))) return false;
+      if (!corners.Holds(map(v))) return false;
     }
     for (const geometry::Vec3d& m : middles) {
-      if (!facets.Holds(Map(m, angle, mirror))) return false;
+      if (!facets.Holds(map(m))) return false;
     }
     return true;
   };
@@ -110,15 +104,21 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
   const double r0 = radius(p0);
   if (!(r0 > 10.0 * tolerance)) return none;
   const double a0 = std::atan2(p0.y, p0.x);
-  double smallest = 2.0 * kPi;
-  bool mirrored = false;
-  double mirrorAngle = 0.0;
+  // Tried in order of the turn, so the first that holds is the smallest.
+  std::vector<std::pair<double, double>> ring;  // (turn, azimuth)
   for (const geometry::Vec3d& p : stone.vertices) {
     if (std::abs(p.z - p0.z) > tolerance || std::abs(radius(p) - r0) > tolerance) continue;
     const double a = std::atan2(p.y, p.x);
     double turn = std::remainder(a - a0, 2.0 * kPi);
     if (turn < 0.0) turn += 2.0 * kPi;
-    if (turn > 1e-9 && turn < smallest && holds(turn, false)) smallest = turn;
+    ring.push_back({turn, a});
+  }
+  std::sort(ring.begin(), ring.end());
+  double smallest = 2.0 * kPi;
+  bool mirrored = false;
+  double mirrorAngle = 0.0;
+  for (const auto& [turn, a] : ring) {
+    if (smallest == 2.0 * kPi && turn > 1e-9 && holds(turn, false)) smallest = turn;
     if (!mirrored && holds(a + a0, true)) {
       mirrored = true;
       mirrorAngle = 0.5 * (a + a0);
@@ -161,13 +161,14 @@ std::vector<FacetMap> FacetMapsFixing(const Stone& stone, const AxisSymmetry& sy
   const std::vector<geometry::Vec3d> middles = Middles(stone);
   const PointSet facets(middles, tolerance);
   for (const auto& [angle, mirrored] : fixing) {
+    const Turn turn(angle, mirrored);
     FacetMap map;
     map.image.resize(middles.size());
     map.mirror = mirrored;
     if (mirrored) map.normal = {-std::sin(0.5 * angle), std::cos(0.5 * angle), 0.0};
     bool whole = true;
     for (std::size_t f = 0; f < middles.size() && whole; ++f) {
-      map.image[f] = facets.Find(Map(middles[f], angle, mirrored));
+      map.image[f] = facets.Find(turn(middles[f]));
       whole = map.image[f] >= 0;
     }
     if (whole) maps.push_back(std::move(map));

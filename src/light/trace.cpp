@@ -593,21 +593,6 @@ class Tracer {
 
 }  // namespace
 
-ViewFrame ViewFromAngles(double polarDegrees, double azimuthDegrees) {
-  const double t = polarDegrees * kDegree, p = azimuthDegrees * kDegree;
-  const double st = std::sin(t), ct = std::cos(t), sp = std::sin(p), cp = std::cos(p);
-  ViewFrame v;
-  v.toViewer = {st * cp, st * sp, ct};
-  v.right = {sp, -cp, 0.0};
-  v.up = {-ct * cp, -ct * sp, st};
-  return v;
-}
-
-ViewFrame ViewFromGear(bool pavilion, double angleDegrees, double gearIndex, int gear) {
-  const double polar = pavilion ? 180.0 - angleDegrees : angleDegrees;
-  return ViewFromAngles(polar, gear != 0 ? 360.0 * gearIndex / gear : 0.0);
-}
-
 namespace {
 
 // What a sink would have been told of one entry's light, kept to be told in
