@@ -6,6 +6,7 @@
 // Cairo's drawing model, one call for one, so that Cairo stays behind src/paint
 // and a drawing made through it is the same bytes as one made with Cairo.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -118,6 +119,26 @@ class Canvas {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
 };
+
+// Where outlines of world points (y up) go in the square of `side` whose top
+// left is (x, y): their larger extent 0.92 of it, centred; the scale and
+// origin Canvas::Outline takes.
+struct Placing {
+  double scale = 1.0, ox = 0.0, oy = 0.0;
+};
+template <class Outlines>
+Placing PlaceInSquare(const Outlines& outlines, double x, double y, double side) {
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (const auto& f : outlines) {
+    for (const auto& q : f) {
+      lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
+      lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
+    }
+  }
+  const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
+  const double s = 0.92 * side / span;
+  return {s, x + side / 2 - s * (lo[0] + hi[0]) / 2, y + side / 2 + s * (lo[1] + hi[1]) / 2};
+}
 
 // Lets go of what the text drawing keeps for the whole process (the font
 // caches), so that a leak check sees only what is the program's own.

@@ -13,6 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The font caches the texts fill are let go at the end, so that a leak check
+// sees only the tests' own.
+class ReleaseCaches : public ::testing::Environment {
+ public:
+  void TearDown() override { paint::ReleaseDrawingCaches(); }
+};
+const ::testing::Environment* const kReleaseCaches = ::testing::AddGlobalTestEnvironment(new ReleaseCaches);
+
 struct P {
   double x, y;
 };

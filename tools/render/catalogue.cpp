@@ -125,20 +125,11 @@ std::string Json(const std::vector<Entry>& entries, const Options& o) {
 
 // Paints the outlines scaled into the box.
 void Wireframe(paint::Canvas& canvas, const std::vector<std::vector<geometry::Vec2d>>& outlines, double x, double y, double side) {
-  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  for (const auto& f : outlines) {
-    for (const auto& q : f) {
-      lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
-      lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
-    }
-  }
-  const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
-  const double s = 0.92 * side / span;
-  const double ox = x + side / 2 - s * (lo[0] + hi[0]) / 2, oy = y + side / 2 + s * (lo[1] + hi[1]) / 2;
+  const paint::Placing at = paint::PlaceInSquare(outlines, x, y, side);
   canvas.Colour(0.1, 0.1, 0.35);
   canvas.LineWidth(0.8);
   for (const auto& f : outlines) {
-    canvas.Outline(f, s, ox, oy);
+    canvas.Outline(f, at.scale, at.ox, at.oy);
     canvas.Stroke();
   }
 }

@@ -71,17 +71,8 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
   const double side = 600, titleRows = 34, legendRows = p.model->legend == models::Model::Legend::kZones ? 56 : 40;
   const double w = side, h = side + titleRows + legendRows;
   return WriteSurface(path, svg, w, h, [&](paint::Canvas& canvas) {
-    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-    for (const auto& f : p.facets) {
-      for (const auto& q : f) {
-        lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
-        lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
-      }
-    }
-    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
-    const double s = 0.92 * side / span;
-    const double ox = side / 2 - s * (lo[0] + hi[0]) / 2;
-    const double oy = titleRows + side / 2 + s * (lo[1] + hi[1]) / 2;
+    const paint::Placing at = paint::PlaceInSquare(p.facets, 0, titleRows, side);
+    const double s = at.scale, ox = at.ox, oy = at.oy;
     canvas.Colour(0, 0, 0);
     Text(canvas, 10, 22, p.title, 15, true);
     // The stone on a slate card: a stone returning most of the light is
