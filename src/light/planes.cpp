@@ -14,13 +14,15 @@ using Lanes = double __attribute__((vector_size(8 * kLanes)));
 using Mask = std::int64_t __attribute__((vector_size(8 * kLanes)));
 static_assert(PlaneTable::kGroup % kLanes == 0);
 
+// Helpers are inlined into each build of the scan, even unoptimised, and
+// take vectors by reference: a vector passed by value between a
+// wide-register build and a plain one would travel by two conventions.
+#define FACETLIGHT_INLINE inline __attribute__((always_inline))
+
 // The nearer of two (distance, number) pairs lane by lane: the smaller
 // distance, the lower number among equals. That order is total, so the
 // nearest comes out the same however the planes were split into lanes.
-// Inlined, as the group below: called out of line (an unoptimised build) the
-// wide clone would pass its vectors by value to code built for the narrow
-// registers, whose calling convention differs, and read garbage.
-inline __attribute__((always_inline)) void Nearer(Lanes& t, Mask& at, Lanes t2, Mask at2) {
+FACETLIGHT_INLINE void Nearer(Lanes& t, Mask& at, const Lanes& t2, const Mask& at2) {
   const Mask take = (t2 < t) | ((t2 == t) & (at2 < at));
   t = (Lanes)(((Mask)t2 & take) | ((Mask)t & ~take));
   at = (at2 & take) | (at & ~take);
@@ -29,9 +31,9 @@ inline __attribute__((always_inline)) void Nearer(Lanes& t, Mask& at, Lanes t2, 
 // Each distance is divided out exactly. `Skipping`: leave plane `skip`
 // out, at a cost in every group.
 template <bool Skipping>
-inline __attribute__((always_inline)) int ScanWith(const double* nx, const double* ny, const double* nz,
-                                                   const double* offset, int count, double px, double py, double pz,
-                                                   double dx, double dy, double dz, int skip, double& distance) {
+FACETLIGHT_INLINE int ScanWith(const double* nx, const double* ny, const double* nz, const double* offset, int count,
+                               double px, double py, double pz, double dx, double dy, double dz, int skip,
+                               double& distance) {
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   const Lanes zero = {};
   const double far = std::numeric_limits<double>::infinity();
@@ -41,7 +43,7 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
   Mask best = Mask{} + kNone, best2 = best, number = {};
   for (int k = 0; k < kLanes; ++k) number[k] = k;
   const Mask skipped = Mask{} + skip;
-  const auto group = [&](int i, Lanes& n, Mask& b, Mask at) __attribute__((always_inline)) {
+  const auto group = [&](int i, Lanes& n, Mask& b, const Mask& at) __attribute__((always_inline)) {
     Lanes x, y, z, o;
     __builtin_memcpy(&x, nx + i, sizeof x);
     __builtin_memcpy(&y, ny + i, sizeof y);
@@ -63,10 +65,12 @@ inline __attribute__((always_inline)) int ScanWith(const double* nx, const doubl
   }
   if (i < count) group(i, nearest, best, number);
   Nearer(nearest, best, nearest2, best2);
-  Nearer(nearest, best, __builtin_shufflevector(nearest, nearest, 2, 3, 0, 1),
-         __builtin_shufflevector(best, best, 2, 3, 0, 1));
-  Nearer(nearest, best, __builtin_shufflevector(nearest, nearest, 1, 0, 3, 2),
-         __builtin_shufflevector(best, best, 1, 0, 3, 2));
+  const Lanes half = __builtin_shufflevector(nearest, nearest, 2, 3, 0, 1);
+  const Mask halfBest = __builtin_shufflevector(best, best, 2, 3, 0, 1);
+  Nearer(nearest, best, half, halfBest);
+  const Lanes next = __builtin_shufflevector(nearest, nearest, 1, 0, 3, 2);
+  const Mask nextBest = __builtin_shufflevector(best, best, 1, 0, 3, 2);
+  Nearer(nearest, best, next, nextBest);
   if (!(nearest[0] < far)) return -1;
   distance = nearest[0];
   return static_cast<int>(best[0]);

@@ -89,6 +89,26 @@ TEST(Studio, PoseActions) {
   EXPECT_NEAR(s.pose().zoom, 1.0, 1e-12);
 }
 
+// The menu is the wireframe and then the registry's models; a name that is
+// neither is refused with the list and the model stays.
+TEST(Studio, ModelsAreTheWireframeAndTheRegistrysByName) {
+  const std::vector<std::string> menu = AvailableModels();
+  ASSERT_EQ(menu.size(), models::All().size() + 1);
+  EXPECT_EQ(menu.front(), "wireframe");
+  for (std::size_t k = 0; k < models::All().size(); ++k) EXPECT_EQ(menu[k + 1], models::All()[k].name);
+  Studio s(FACETLIGHT_DESIGNS_DIR);
+  ASSERT_TRUE(s.SetModel("zones"));
+  const unsigned version = s.curveVersion();
+  EXPECT_FALSE(s.SetModel("Zones"));
+  EXPECT_EQ(s.shading().model, "zones");
+  EXPECT_EQ(s.curveVersion(), version);
+  EXPECT_TRUE(s.messageIsError());
+  EXPECT_NE(s.message().find("give wireframe, greymap, iso, cos, zones or fire"), std::string::npos) << s.message();
+  EXPECT_TRUE(Previews("fire"));
+  EXPECT_FALSE(Previews("greymap"));
+  EXPECT_FALSE(Previews("wireframe"));
+}
+
 // The slider and the page set the head shadow within the one range every
 // program takes: 0 to below 45 degrees.
 TEST(Studio, TheHeadShadowStaysInTheModelsRange) {

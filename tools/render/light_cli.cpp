@@ -743,7 +743,8 @@ void DefineOptions(CLI::App& app, Options& o) {
   app.add_option("--frames", o.frames, "with --tilt-curve and a colour lighting: one picture per pose in this folder")
       ->type_name("DIR");
   app.add_option("--head-shadow", o.headShadow,
-                 "half-angle of the viewer's head, degrees (default 10); given, it darkens iso and cos pictures too")
+                 "half-angle of the viewer's head, degrees (default 10; " + light::HeadShadowRange() +
+                     "); given, it darkens iso and cos pictures too")
       ->type_name("DEG")
       ->each([&](const std::string&) { o.headShadowGiven = true; });
   app.add_option("--material", o.material, "a material by name (see --materials) or a bare index, as --ri")
