@@ -138,15 +138,18 @@ class Tracer {
   // Only the part of the entry facet left of every line from the screen's
   // origin along `cuts` is traced (a mirror's half, or the wedge between
   // two mirrors); entryArea() is that part's.
-  // The part stands for `parts` like it, so its beams are split, followed
-  // and given up as the whole facet's would be.
+  // The part stands for `parts` like it. A beam of it is split as the same
+  // beam of the whole facet would be, its images being beams of their own
+  // there; but where the whole facet's beam would have been it and its
+  // images in one (a cube face reflected straight back), it is followed as
+  // far as that one, so what is given up is no more.
   void TraceEntry(std::size_t e, double total, std::span<const Vec2d> cuts = {}, int parts = 1) {
     sums_ = Sums{};
     figures_ = Figures{};
     std::fill(landings_.begin(), landings_.end(), Landing{});
     const double share = total / parts;
     minArea_ = o_.sliverShare * share;
-    minPower_ = o_.weightThreshold * share;
+    minPower_ = o_.weightThreshold * total;
     givenUp_ = o_.weightThreshold * kGiveUpShare * share;
     const Vec3d V = view_.toViewer;
     const double n = o_.refractiveIndex;
