@@ -142,11 +142,13 @@ class PatchSink {
   virtual void Leave(const Exit&) {}
 };
 
-// Traces one view. Thread-safe: it reads only its arguments. Without a sink
-// or a directional lighting, entry facets that a turn or mirror of the stone
-// leaving the view in place takes to one another are traced once (one that
-// mirrors take to itself, on one side of them), and the others take its
-// sums and counts.
+// Traces one view. Thread-safe: it reads only its arguments. Without a
+// directional lighting, the figures come from a trace where entry facets
+// that a turn or mirror of the stone leaving the view in place takes to one
+// another are traced once (one that mirrors take to itself, on one side of
+// them), and the others take its sums and counts. A sink is given the whole
+// picture, traced apart, so the figures are the same with or without one;
+// `patches` and a spent budget are the picture's too.
 Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink = nullptr);
 
 // Adds the counts of `from` (beams, chain steps, patches, ...) to `to`.

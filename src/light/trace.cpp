@@ -670,13 +670,17 @@ void AddCounts(Figures& to, const Figures& from) {
   to.budgetSpent = to.budgetSpent || from.budgetSpent;
 }
 
-Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink) {
-  Options o = options;
-  o.depthLimit = std::max(o.depthLimit, 1);
-  // The facets the light enters by, and the stone's projected area.
-  std::vector<std::size_t> entries;
-  std::vector<double> areas;  // projected, per entry
-  double total = 0.0;
+namespace {
+
+// The facets the light enters by, with their projected areas.
+struct Entries {
+  std::vector<std::size_t> facets;
+  std::vector<double> areas;
+  double total = 0.0;  // the stone's projected area
+};
+
+Entries EntriesOf(const Stone& stone, const ViewFrame& view) {
+  Entries es;
   Polygon2 outline;
   for (std::size_t e = 0; e < stone.facets.size(); ++e) {
     const Facet& f = stone.facets[e];
@@ -684,50 +688,76 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     outline.count = 0;
     outline.overflow = false;
     for (int v : stone.CornersOf(f)) outline.Add(Project(view, stone.vertices[static_cast<std::size_t>(v)]));
-    areas.push_back(std::abs(geometry::SignedArea(outline.corners())));
-    total += areas.back();
-    entries.push_back(e);
+    es.areas.push_back(std::abs(geometry::SignedArea(outline.corners())));
+    es.total += es.areas.back();
+    es.facets.push_back(e);
   }
-  // The figures alone, under a lighting that only the angle from V sets:
-  // an entry facet that a turn or mirror of the stone leaving V where it is
-  // takes to an earlier one takes in the same light, mirrored or turned, so
-  // it is given that one's sums instead of being traced.
-  // An entry facet that mirrors leaving V in place take to itself is traced
-  // on one side of one mirror (or between two neighbouring mirrors, of k
-  // mirrors through it face up) and stands for its `parts` images.
-  std::vector<std::size_t> same(entries.size());
-  std::vector<std::array<Vec2d, 2>> cuts(entries.size());
-  std::vector<int> cutCount(entries.size(), 0), parts(entries.size(), 1);
-  for (std::size_t k = 0; k < entries.size(); ++k) same[k] = k;
-  if (sink == nullptr && o.directional == nullptr) {
-    const std::vector<FacetMap> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
-    std::vector<int> at(stone.facets.size(), -1);
-    for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      std::vector<Vec3d> mirrors;
-      for (const FacetMap& map : maps) {
-        const int j = at[static_cast<std::size_t>(map.image[entries[k]])];
-        if (j >= 0 && static_cast<std::size_t>(j) < same[k]) same[k] = static_cast<std::size_t>(j);
-        if (map.mirror && static_cast<std::size_t>(j) == k) mirrors.push_back(map.normal);
-      }
-      if (same[k] != k || mirrors.empty()) continue;
-      // Keep the side where a mirror's normal m has m . p >= 0: m is level
-      // and square to V, so m . p = (m . right) s + (m . up) t on screen.
-      const auto keep = [&](Vec3d m) { return Vec2d{geometry::Dot(m, view.up), -geometry::Dot(m, view.right)}; };
-      const int count = static_cast<int>(mirrors.size());
-      cuts[k][0] = keep(mirrors[0]);
-      cutCount[k] = 1;
-      parts[k] = 2 * count;
-      if (count >= 2) {
-        // The neighbouring mirror's plane is pi / count further round; its
-        // far side closes the wedge.
-        const double c = std::cos(kPiOver(count)), sn = std::sin(kPiOver(count));
-        const Vec3d m = mirrors[0];
-        cuts[k][1] = keep({-(c * m.x - sn * m.y), -(sn * m.x + c * m.y), 0.0});
-        cutCount[k] = 2;
-      }
+  return es;
+}
+
+// Which entries are traced, and how: entry k takes the sums of `same[k]`
+// (itself when traced), and a traced one is cut at `cutCount[k]` lines
+// through the screen's origin and stands for `parts[k]` like it.
+struct Sharing {
+  std::vector<std::size_t> same;
+  std::vector<std::array<Vec2d, 2>> cuts;
+  std::vector<int> cutCount, parts;
+  bool any = false;  // some entry is shared or cut
+  explicit Sharing(std::size_t n) : same(n), cuts(n), cutCount(n, 0), parts(n, 1) {
+    for (std::size_t k = 0; k < n; ++k) same[k] = k;
+  }
+};
+
+// Under a lighting that only the angle from V sets, an entry facet that a
+// turn or mirror of the stone leaving V where it is takes to an earlier one
+// takes in the same light, mirrored or turned, so it is given that one's
+// sums instead of being traced. An entry facet that mirrors leaving V in
+// place take to itself is traced on one side of one mirror (or between two
+// neighbouring mirrors, of k mirrors through it face up) and stands for its
+// `parts` images.
+Sharing ShareBySymmetry(const Stone& stone, const ViewFrame& view, const Entries& es) {
+  const std::vector<std::size_t>& entries = es.facets;
+  Sharing s(entries.size());
+  const std::vector<FacetMap> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
+  std::vector<int> at(stone.facets.size(), -1);
+  for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    std::vector<Vec3d> mirrors;
+    for (const FacetMap& map : maps) {
+      const int j = at[static_cast<std::size_t>(map.image[entries[k]])];
+      if (j >= 0 && static_cast<std::size_t>(j) < s.same[k]) s.same[k] = static_cast<std::size_t>(j);
+      if (map.mirror && static_cast<std::size_t>(j) == k) mirrors.push_back(map.normal);
+    }
+    if (s.same[k] != k) s.any = true;
+    if (s.same[k] != k || mirrors.empty()) continue;
+    s.any = true;
+    // Keep the side where a mirror's normal m has m . p >= 0: m is level
+    // and square to V, so m . p = (m . right) s + (m . up) t on screen.
+    const auto keep = [&](Vec3d m) { return Vec2d{geometry::Dot(m, view.up), -geometry::Dot(m, view.right)}; };
+    const int count = static_cast<int>(mirrors.size());
+    s.cuts[k][0] = keep(mirrors[0]);
+    s.cutCount[k] = 1;
+    s.parts[k] = 2 * count;
+    if (count >= 2) {
+      // The neighbouring mirror's plane is pi / count further round; its
+      // far side closes the wedge.
+      const double c = std::cos(kPiOver(count)), sn = std::sin(kPiOver(count));
+      const Vec3d m = mirrors[0];
+      s.cuts[k][1] = keep({-(c * m.x - sn * m.y), -(sn * m.x + c * m.y), 0.0});
+      s.cutCount[k] = 2;
     }
   }
+  return s;
+}
+
+Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o, PatchSink* sink, const Entries& es,
+                     const Sharing& plan) {
+  const std::vector<std::size_t>& entries = es.facets;
+  const double total = es.total;
+  const std::vector<std::size_t>& same = plan.same;
+  const auto& cuts = plan.cuts;
+  const std::vector<int>& cutCount = plan.cutCount;
+  const std::vector<int>& parts = plan.parts;
   std::vector<std::size_t> traced;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (same[k] == k) traced.push_back(k);
@@ -786,7 +816,7 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     // differ a little, and each entry's light must add up to its area.
     const std::size_t j = same[k];
     const bool whole = j == k && cutCount[j] == 0;
-    Add(all, sums[j], whole || !(tracedArea[j] > 0.0) ? 1.0 : areas[k] / tracedArea[j]);
+    Add(all, sums[j], whole || !(tracedArea[j] > 0.0) ? 1.0 : es.areas[k] / tracedArea[j]);
     for (int p = 0; p < parts[j]; ++p) AddCounts(g, counts[j]);
   }
   g.projectedArea = total;
@@ -803,6 +833,27 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
     g.geometryResidual = share(all.residual);
     g.directional = share(all.directional);
   }
+  return g;
+}
+
+}  // namespace
+
+// The figures come from the symmetric trace whether or not a picture is
+// drawn, so that a view's printed figures never depend on it; the picture
+// is traced whole (its patches and exits are not mirrored).
+Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink) {
+  Options o = options;
+  o.depthLimit = std::max(o.depthLimit, 1);
+  const Entries es = EntriesOf(stone, view);
+  const Sharing whole(es.facets.size());
+  if (o.directional != nullptr) return TraceEntries(stone, view, o, sink, es, whole);
+  const Sharing shared = ShareBySymmetry(stone, view, es);
+  if (!shared.any) return TraceEntries(stone, view, o, sink, es, whole);
+  Figures g = TraceEntries(stone, view, o, nullptr, es, shared);
+  if (sink == nullptr) return g;
+  const Figures picture = TraceEntries(stone, view, o, sink, es, whole);
+  g.patches = picture.patches;
+  g.budgetSpent = g.budgetSpent || picture.budgetSpent;
   return g;
 }
 

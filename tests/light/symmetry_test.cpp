@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue.h"
+#include "geometry/polygon.h"
 #include "light/model.h"
 #include "light/tilt.h"
 
@@ -180,12 +183,41 @@ TEST(TiltSymmetry, NothingSharedWithoutSymmetryOrUnderADirectionalLight) {
 
 namespace {
 
-// Takes the patches and does nothing with them: a view traced with a sink
-// traces every entry facet.
-class Ignore : public light::PatchSink {
+// Adds up the picture's patches: a view traced with a sink draws every
+// entry facet traced whole, so these are the whole trace's figures.
+class Summing : public light::PatchSink {
  public:
-  void Patch(int, std::span<const geometry::Vec2d>, const light::PatchLight&) override {}
+  void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight& light) override {
+    const double a = std::abs(geometry::SignedArea(outline));
+    iso += a * light.Iso(false);
+    cos += a * light.Cos(false);
+    isoHeadShadow += a * light.Iso(true);
+    headShadow += a * light.zone[light::kBlocked];
+    window += a * light.zone[light::kBehind];
+    surface += a * light.surface;
+    unresolved += a * light.unresolved;
+  }
+  // As shares of the projected area.
+  light::Figures Figures(double area) const {
+    light::Figures f;
+    f.iso = iso / area;
+    f.cos = cos / area;
+    f.isoHeadShadow = isoHeadShadow / area;
+    f.headShadow = headShadow / area;
+    f.window = window / area;
+    f.surface = surface / area;
+    f.unresolved = unresolved / area;
+    return f;
+  }
+
+ private:
+  double iso = 0, cos = 0, isoHeadShadow = 0, headShadow = 0, window = 0, surface = 0, unresolved = 0;
 };
+
+std::vector<std::pair<double, double>> LightFigures(const light::Figures& a, const light::Figures& b) {
+  return {{a.iso, b.iso},         {a.cos, b.cos},         {a.isoHeadShadow, b.isoHeadShadow}, {a.headShadow, b.headShadow},
+          {a.window, b.window},   {a.surface, b.surface}, {a.unresolved, b.unresolved}};
+}
 
 TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
   const light::Stone s = catalogue::Load("ROUND.XYZ");
@@ -225,9 +257,9 @@ TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
 }
 
 TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTraced) {
-  // With a sink every entry facet is traced whole; without, an entry facet
-  // that a map leaving V in place takes to another takes its light, and
-  // one that mirrors take to itself is traced on one side of them.
+  // The picture traces every entry facet whole; the figures are shared: an
+  // entry facet that a map leaving V in place takes to another takes its
+  // light, and one that mirrors take to itself is traced on one side of them.
   struct Case {
     const char* name;
     double polar, azimuth, n;
@@ -251,17 +283,51 @@ TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTrace
     // The weak beams' single rays differ where a beam is cut at a mirror,
     // by up to a few 1e-4 at the defaults; followed far finer the two agree.
     o.weightThreshold = 1e-6;
-    Ignore ignore;
-    const light::Figures all = light::TraceLight(s, view, o, &ignore);
-    const light::Figures fine = light::TraceLight(s, view, o);
-    for (auto [a, b] : {std::pair{all.iso, fine.iso}, {all.cos, fine.cos}, {all.isoHeadShadow, fine.isoHeadShadow},
-                        {all.headShadow, fine.headShadow}, {all.window, fine.window}, {all.unresolved, fine.unresolved}}) {
-      EXPECT_NEAR(a, b, 5e-5);
-    }
-    EXPECT_NEAR(all.surface, fine.surface, 1e-9);
-    EXPECT_EQ(all.projectedArea, fine.projectedArea);
+    Summing picture;
+    const light::Figures fine = light::TraceLight(s, view, o, &picture);
+    const light::Figures all = picture.Figures(fine.projectedArea);
+    for (auto [a, b] : LightFigures(all, fine)) EXPECT_NEAR(a, b, 5e-5);
+    EXPECT_NEAR(all.iso + all.window + all.surface + all.unresolved, 1.0, 1e-6);
     EXPECT_NEAR(fine.iso + fine.window + fine.surface + fine.unresolved, 1.0, 1e-9);
   }
+}
+
+TEST(ViewSymmetry, FiguresTheSameWithAndWithoutAPicture) {
+  // The printed figures must not depend on whether a picture is drawn: the
+  // same trace gives them either way, on one thread or several; the
+  // picture's patches are still the whole stone's.
+  const light::Stone round = catalogue::Load("ROUND.XYZ");
+  const double mirror = light::SymmetryOf(round).mirrorDegrees;
+  struct Case {
+    const char* name;
+    light::Stone stone;
+    light::ViewFrame view;
+    double wholeWithin;  // of the figures from the picture's patches
+  } cases[] = {{"round face up", round, light::ViewFromAngles(0, 0), 2e-3},
+               {"round tilted in a mirror's plane", round, light::ViewFromAngles(20, mirror), 2e-3},
+               {"round off its axis (no symmetry): nothing shared", Shifted(round, {0.03, 0.05, 0}),
+                light::ViewFromAngles(20, mirror), 1e-6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int threads : {1, 3}) {
+      light::Options o;
+      o.threads = threads;
+      const light::Figures alone = light::TraceLight(c.stone, c.view, o);
+      Summing picture;
+      const light::Figures drawn = light::TraceLight(c.stone, c.view, o, &picture);
+      for (auto [a, b] : LightFigures(alone, drawn)) EXPECT_EQ(a, b);
+      EXPECT_EQ(alone.directional, drawn.directional);
+      EXPECT_EQ(alone.projectedArea, drawn.projectedArea);
+      EXPECT_GT(drawn.patches, 0);
+      // The patches tile the whole stone and carry all its light (up to
+      // slivers and the rounding of their outlines).
+      const light::Figures whole = picture.Figures(drawn.projectedArea);
+      EXPECT_NEAR(whole.iso + whole.window + whole.surface + whole.unresolved, 1.0, 1e-6);
+      for (auto [a, b] : LightFigures(whole, drawn)) EXPECT_NEAR(a, b, c.wholeWithin);
+    }
+  }
+  EXPECT_EQ(light::SymmetryOf(cases[2].stone).order, 1);
+  EXPECT_FALSE(light::SymmetryOf(cases[2].stone).mirrored);
 }
 
 }  // namespace
