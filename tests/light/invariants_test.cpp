@@ -12,6 +12,7 @@
 #include "design/design.h"
 #include "geometry/polygon.h"
 #include "light/model.h"
+#include "light/symmetry.h"
 #include "light/tilt.h"
 
 namespace {
@@ -76,11 +77,16 @@ TEST(LightInvariants, PicturePatchesTileTheStoneAndBalanceEachOnItsOwn) {
     for (double polar : {0.0, 27.0, 140.0}) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(polar));
       AreaSink sink;
-      const light::Figures f = light::TraceLight(s, light::ViewFromAngles(polar, 5), {}, &sink);
+      const light::ViewFrame view = light::ViewFromAngles(polar, 5);
+      const light::Figures f = light::TraceLight(s, view, {}, &sink);
       // Short only by the slivers the tiling leaves (single-precision corners).
       EXPECT_NEAR(sink.area, f.projectedArea, 1e-7 * f.projectedArea);
       EXPECT_LT(sink.worst, 1e-12);
-      EXPECT_NEAR(sink.iso / f.projectedArea, f.iso, 1e-9);
+      // Where the stone's symmetry leaves the view in place (face up) the
+      // figures are traced with it and the picture whole: their weak beams'
+      // rays differ by a few 1e-4; elsewhere the one trace gives both.
+      const bool shared = !light::FacetMapsFixing(s, light::SymmetryOf(s), view.toViewer).empty();
+      EXPECT_NEAR(sink.iso / f.projectedArea, f.iso, shared ? 1e-3 : 1e-9);
       EXPECT_GT(f.patches, 0);
     }
   }
