@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,28 @@ void BM_FaceUpRoundAsDiamond(benchmark::State& state) {
   state.counters["unresolved"] = f.unresolved;
 }
 BENCHMARK(BM_FaceUpRoundAsDiamond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with its picture: every patch told to a sink that adds up their
+// corners; 0 face up, 1 tilted 20 degrees in a mirror's plane.
+void BM_RoundPictureAsDiamond(benchmark::State& state) {
+  struct Corners : light::PatchSink {
+    void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight&) override {
+      corners += static_cast<std::int64_t>(outline.size());
+    }
+    std::int64_t corners = 0;
+  };
+  const light::ViewFrame view = light::ViewFromAngles(state.range(0) == 0 ? 0 : 20, 0);
+  const light::Options o = Diamond();
+  light::Figures f;
+  for (auto _ : state) {
+    Corners sink;
+    f = light::TraceLight(Round(), view, o, &sink);
+    benchmark::DoNotOptimize(sink.corners);
+  }
+  state.counters["beams"] = static_cast<double>(f.beams);
+  state.counters["patches"] = static_cast<double>(f.patches);
+}
+BENCHMARK(BM_RoundPictureAsDiamond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The question a followed ray asks at every hit, alone: the nearest plane
 // ahead from points inside the round along any direction.
