@@ -146,11 +146,9 @@ class PatchSink {
 // directional lighting, the figures come from a trace where entry facets
 // that a turn or mirror of the stone leaving the view in place takes to one
 // another are traced once (one that mirrors take to itself, on one side of
-// them), and the others take its sums and counts; the same with a sink or
-// without. A sink without exits is told that trace's patches and their
-// images, turned and mirrored into place; one that wants exits is given a
-// picture traced apart, every entry facet whole (`patches` and a spent
-// budget are then that picture's).
+// them), and the others take its sums and counts. A sink is given the whole
+// picture, traced apart, so the figures are the same with or without one;
+// `patches` and a spent budget are the picture's too.
 Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink = nullptr);
 
 // Adds the counts of `from` (beams, chain steps, patches, ...) to `to`.

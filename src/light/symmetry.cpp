@@ -42,15 +42,16 @@ class PointSet {
 };
 
 // The turn by `angle` about z, or the mirror in the vertical plane at
-// angle / 2 when `mirror`; which facets it takes where is left empty.
-FacetMap Turn(double angle, bool mirror) {
-  FacetMap map;
-  map.mirror = mirror;
-  map.cos = std::cos(angle);
-  map.sin = std::sin(angle);
-  if (mirror) map.normal = {-std::sin(0.5 * angle), std::cos(0.5 * angle), 0.0};
-  return map;
-}
+// angle / 2 when `mirror`.
+struct Turn {
+  Turn(double angle, bool mirror) : c(std::cos(angle)), s(std::sin(angle)), mirror(mirror) {}
+  geometry::Vec3d operator()(geometry::Vec3d p) const {
+    if (mirror) return {c * p.x + s * p.y, s * p.x - c * p.y, p.z};
+    return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+  }
+  double c, s;
+  bool mirror;
+};
 
 // The corners are stored in single precision: a millionth of the stone's
 // size is well above their rounding, and far below anything a figure
@@ -83,7 +84,7 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
   const std::vector<geometry::Vec3d> middles = Middles(stone);
   const PointSet corners(stone.vertices, tolerance), facets(middles, tolerance);
   const auto holds = [&](double angle, bool mirror) {
-    const FacetMap map = Turn(angle, mirror);
+    const Turn map(angle, mirror);
     for (const geometry::Vec3d& v : stone.vertices) {
       if (!corners.Holds(map(v))) return false;
     }
@@ -160,11 +161,14 @@ std::vector<FacetMap> FacetMapsFixing(const Stone& stone, const AxisSymmetry& sy
   const std::vector<geometry::Vec3d> middles = Middles(stone);
   const PointSet facets(middles, tolerance);
   for (const auto& [angle, mirrored] : fixing) {
-    FacetMap map = Turn(angle, mirrored);
+    const Turn turn(angle, mirrored);
+    FacetMap map;
     map.image.resize(middles.size());
+    map.mirror = mirrored;
+    if (mirrored) map.normal = {-std::sin(0.5 * angle), std::cos(0.5 * angle), 0.0};
     bool whole = true;
     for (std::size_t f = 0; f < middles.size() && whole; ++f) {
-      map.image[f] = facets.Find(map(middles[f]));
+      map.image[f] = facets.Find(turn(middles[f]));
       whole = map.image[f] >= 0;
     }
     if (whole) maps.push_back(std::move(map));

@@ -27,13 +27,6 @@ struct FacetMap {
   std::vector<int> image;
   bool mirror = false;
   geometry::Vec3d normal;
-  // The map of space: a turn by the angle whose cosine and sine these are,
-  // or for a mirror the mirror in the plane at half that angle.
-  double cos = 1.0, sin = 0.0;
-  geometry::Vec3d operator()(geometry::Vec3d p) const {
-    if (mirror) return {cos * p.x + sin * p.y, sin * p.x - cos * p.y, p.z};
-    return {cos * p.x - sin * p.y, sin * p.x + cos * p.y, p.z};
-  }
 };
 
 // Of the maps of the symmetry other than doing nothing, those that leave

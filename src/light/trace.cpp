@@ -602,10 +602,8 @@ namespace {
 // the order of the entries.
 class Recording : public PatchSink {
  public:
-  // `slivers`: keep patches thinner than 1e-7 of their length too.
-  explicit Recording(bool exits, bool slivers = true) : exits_(exits), slivers_(slivers) {}
+  explicit Recording(bool exits) : exits_(exits) {}
   void Patch(int entry, std::span<const Vec2d> outline, const PatchLight& light) override {
-    if (!slivers_ && Thin(outline)) return;
     Event e;
     e.patch = true;
     e.entry = entry;
@@ -613,29 +611,10 @@ class Recording : public PatchSink {
     Keep(e, outline);
   }
   bool WantsExits() const override { return exits_; }
-  std::int64_t Patches() const {
-    return std::count_if(events_.begin(), events_.end(), [](const Event& e) { return e.patch; });
-  }
   void Leave(const Exit& x) override {
     Event e;
     e.exit = x;
     Keep(e, x.outline);
-  }
-  // The patches (no exits) told as their image under a map of the screen,
-  // p -> (m[0] x + m[1] y, m[2] x + m[3] y), for entry facet `entry`; a
-  // mirror's images run the other way round, so `reverse` tells their
-  // corners backwards to keep the picture's turn. The patches told.
-  std::int64_t ReplayMapped(PatchSink& sink, int entry, const std::array<double, 4>& m, bool reverse) const {
-    std::vector<Vec2d> moved;
-    for (const Event& e : events_) {
-      moved.clear();
-      for (std::size_t i = 0; i < e.count; ++i) {
-        const Vec2d p = points_[e.first + (reverse ? e.count - 1 - i : i)];
-        moved.push_back({m[0] * p.x + m[1] * p.y, m[2] * p.x + m[3] * p.y});
-      }
-      sink.Patch(entry, moved, e.light);
-    }
-    return static_cast<std::int64_t>(events_.size());
   }
   void Replay(PatchSink& sink) const {
     for (const Event& e : events_) {
@@ -665,19 +644,7 @@ class Recording : public PatchSink {
     points_.insert(points_.end(), outline.begin(), outline.end());
     events_.push_back(e);
   }
-  // A beam cut at a mirror meets the facets' edges that lie in that mirror
-  // along its own edge, and rounding leaves patches of no width there, their
-  // light given up. Their area is nothing, but a picture that strokes each
-  // patch to close its seams would draw them as lines along the mirrors.
-  static bool Thin(std::span<const Vec2d> outline) {
-    double longest = 0.0;
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-      const Vec2d d = outline[(i + 1) % outline.size()] - outline[i];
-      longest = std::max(longest, d.x * d.x + d.y * d.y);
-    }
-    return std::abs(geometry::SignedArea(outline)) < 1e-7 * longest;
-  }
-  bool exits_, slivers_;
+  bool exits_;
   std::vector<Event> events_;
   std::vector<Vec2d> points_;
 };
@@ -736,7 +703,6 @@ struct Sharing {
   std::vector<std::array<Vec2d, 2>> cuts;
   std::vector<int> cutCount, parts;
   bool any = false;  // some entry is shared or cut
-  std::vector<FacetMap> maps;  // those leaving V in place, doing nothing left out
   explicit Sharing(std::size_t n) : same(n), cuts(n), cutCount(n, 0), parts(n, 1) {
     for (std::size_t k = 0; k < n; ++k) same[k] = k;
   }
@@ -752,8 +718,7 @@ struct Sharing {
 Sharing ShareBySymmetry(const Stone& stone, const ViewFrame& view, const Entries& es) {
   const std::vector<std::size_t>& entries = es.facets;
   Sharing s(entries.size());
-  s.maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
-  const std::vector<FacetMap>& maps = s.maps;
+  const std::vector<FacetMap> maps = FacetMapsFixing(stone, SymmetryOf(stone), view.toViewer);
   std::vector<int> at(stone.facets.size(), -1);
   for (std::size_t k = 0; k < entries.size(); ++k) at[entries[k]] = static_cast<int>(k);
   for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -785,10 +750,8 @@ Sharing ShareBySymmetry(const Stone& stone, const ViewFrame& view, const Entries
   return s;
 }
 
-// With `kept`, what each traced entry k tells a sink is kept in kept[k]
-// instead of told.
 Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o, PatchSink* sink, const Entries& es,
-                     const Sharing& plan, std::vector<Recording>* kept = nullptr) {
+                     const Sharing& plan) {
   const std::vector<std::size_t>& entries = es.facets;
   const double total = es.total;
   const std::vector<std::size_t>& same = plan.same;
@@ -808,7 +771,6 @@ Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o
   if (threads <= 1 || n < 2) {
     Tracer tracer(stone, view, o, sink, &budget);
     for (const std::size_t k : traced) {
-      if (kept != nullptr) tracer.SetSink(&(*kept)[k]);
       tracer.TraceEntry(entries[k], total, std::span<const Vec2d>(cuts[k].data(), static_cast<std::size_t>(cutCount[k])),
                         parts[k]);
       tracedArea[k] = tracer.entryArea();
@@ -819,13 +781,12 @@ Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o
     // The entries spread over the threads, each traced whole by one tracer
     // taken from a pool; what the sink is told is kept per entry and told
     // in order afterwards, on this thread.
-    std::vector<Recording> records(sink != nullptr && kept == nullptr ? entries.size() : 0,
-                                   Recording(sink != nullptr && sink->WantsExits()));
+    std::vector<Recording> records(sink != nullptr ? entries.size() : 0, Recording(sink != nullptr && sink->WantsExits()));
     std::vector<std::unique_ptr<Tracer>> pool;
     std::mutex pooling;
     core::ForEach(threads, 0, n, [&](int t) {
       const std::size_t i = traced[static_cast<std::size_t>(t)];
-      PatchSink* to = kept != nullptr ? &(*kept)[i] : sink != nullptr ? &records[i] : nullptr;
+      PatchSink* to = sink != nullptr ? &records[i] : nullptr;
       std::unique_ptr<Tracer> tracer;
       {
         std::lock_guard<std::mutex> lock(pooling);
@@ -844,7 +805,9 @@ Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o
       std::lock_guard<std::mutex> lock(pooling);
       pool.push_back(std::move(tracer));
     });
-    for (const Recording& r : records) r.Replay(*sink);
+    if (sink != nullptr) {
+      for (const Recording& r : records) r.Replay(*sink);
+    }
   }
   Sums all;
   Figures g;
@@ -873,55 +836,11 @@ Figures TraceEntries(const Stone& stone, const ViewFrame& view, const Options& o
   return g;
 }
 
-// The picture of a view traced with its symmetry: every traced part's
-// patches and their images under the maps leaving V in place, by entry
-// facet in order. A part cut at mirrors has one image in each of its
-// facet's `parts` pieces (one per map, doing nothing included); a facet
-// traced whole is told once in each facet it is taken to. The patches told.
-std::int64_t TellImages(const ViewFrame& view, const Entries& es, const Sharing& plan, const std::vector<Recording>& kept,
-                        PatchSink& sink) {
-  const std::vector<std::size_t>& entries = es.facets;
-  std::int64_t told = 0;
-  // Which traced entry each map (0: doing nothing) takes to each entry.
-  const std::size_t n = entries.size(), m = plan.maps.size() + 1;
-  std::vector<int> at(plan.maps.front().image.size(), -1);
-  for (std::size_t k = 0; k < n; ++k) at[entries[k]] = static_cast<int>(k);
-  std::vector<std::array<double, 4>> screen(m, {1.0, 0.0, 0.0, 1.0});
-  for (std::size_t g = 1; g < m; ++g) {
-    const FacetMap& map = plan.maps[g - 1];
-    const Vec3d r = map(view.right), u = map(view.up);
-    screen[g] = {geometry::Dot(view.right, r), geometry::Dot(view.right, u), geometry::Dot(view.up, r),
-                 geometry::Dot(view.up, u)};
-  }
-  // An image that is no entry (a facet edge-on to the viewer) is told nowhere.
-  const auto image = [&](std::size_t g, std::size_t j) {
-    return g == 0 ? static_cast<int>(j) : at[static_cast<std::size_t>(plan.maps[g - 1].image[entries[j]])];
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t j = plan.same[k];
-    const bool cut = plan.cutCount[j] > 0;
-    for (std::size_t g = 0; g < m; ++g) {
-      if (image(g, j) != static_cast<int>(k)) continue;
-      const int facet = static_cast<int>(entries[k]);
-      if (g == 0) {
-        kept[j].Replay(sink);
-        told += kept[j].Patches();
-      } else {
-        told += kept[j].ReplayMapped(sink, facet, screen[g], plan.maps[g - 1].mirror);
-      }
-      if (!cut) break;
-    }
-  }
-  return told;
-}
-
 }  // namespace
 
 // The figures come from the symmetric trace whether or not a picture is
-// drawn, so that a view's printed figures never depend on it. A picture
-// without exits is drawn from the same trace, its patches turned and
-// mirrored into place; one with exits (each with its path and facets) is
-// traced apart, every entry facet whole.
+// drawn, so that a view's printed figures never depend on it; the picture
+// is traced whole (its patches and exits are not mirrored).
 Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& options, PatchSink* sink) {
   Options o = options;
   o.depthLimit = std::max(o.depthLimit, 1);
@@ -930,12 +849,6 @@ Figures TraceLight(const Stone& stone, const ViewFrame& view, const Options& opt
   if (o.directional != nullptr) return TraceEntries(stone, view, o, sink, es, whole);
   const Sharing shared = ShareBySymmetry(stone, view, es);
   if (!shared.any) return TraceEntries(stone, view, o, sink, es, whole);
-  if (sink != nullptr && !sink->WantsExits()) {
-    std::vector<Recording> kept(es.facets.size(), Recording(false, false));
-    Figures g = TraceEntries(stone, view, o, sink, es, shared, &kept);
-    g.patches = TellImages(view, es, shared, kept, *sink);
-    return g;
-  }
   Figures g = TraceEntries(stone, view, o, nullptr, es, shared);
   if (sink == nullptr) return g;
   const Figures picture = TraceEntries(stone, view, o, sink, es, whole);

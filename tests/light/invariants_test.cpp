@@ -83,11 +83,10 @@ TEST(LightInvariants, PicturePatchesTileTheStoneAndBalanceEachOnItsOwn) {
       EXPECT_NEAR(sink.area, f.projectedArea, 1e-7 * f.projectedArea);
       EXPECT_LT(sink.worst, 1e-12);
       // Where the stone's symmetry leaves the view in place (face up) the
-      // picture is the traced parts' patches turned and mirrored, and an
-      // image facet's own corners differ from the image of the traced one's
-      // by their single-precision rounding.
+      // figures are traced with it and the picture whole: their weak beams'
+      // rays differ by a few 1e-4; elsewhere the one trace gives both.
       const bool shared = !light::FacetMapsFixing(s, light::SymmetryOf(s), view.toViewer).empty();
-      EXPECT_NEAR(sink.iso / f.projectedArea, f.iso, shared ? 1e-7 : 1e-9);
+      EXPECT_NEAR(sink.iso / f.projectedArea, f.iso, shared ? 1e-3 : 1e-9);
       EXPECT_GT(f.patches, 0);
     }
   }

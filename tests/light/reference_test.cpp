@@ -8,7 +8,6 @@
 
 #include "catalogue.h"
 #include "geometry/polygon.h"
-#include "light/symmetry.h"
 #include "reference_tracer.h"
 
 namespace {
@@ -81,13 +80,6 @@ TEST(LightReference, OneRayPerPointAgreesWithTheBeamTree) {
     ASSERT_EQ(exact.overflows, 0);
 
     const reference::GridFigures grid = reference::TraceGrid(s, view, o, n);
-    // Where the stone's symmetry leaves the view in place (face up) the
-    // picture is the traced facets' patches turned and mirrored: an image
-    // facet's light is its original's, whose corners differ from the image
-    // of its own by their single-precision rounding, and a path of 8 hits
-    // carries that on.
-    const bool shared = !light::FacetMapsFixing(s, light::SymmetryOf(s), view.toViewer).empty();
-    const double within = shared ? 1e-6 : 1e-9;
     // Patch by patch: every grid point well inside a patch sees exactly the
     // patch's light; only points near an edge may differ.
     double lo[2] = {1e300, 1e300};
@@ -107,11 +99,11 @@ TEST(LightReference, OneRayPerPointAgreesWithTheBeamTree) {
         if (d < 1e-9 * grid.cell * n) continue;
         ++compared;
         for (int z = 0; z < light::kZones; ++z) {
-          ASSERT_NEAR(p->light.zone[z], ray.light.zone[z], within) << "zone " << z << " at " << pt.x << "," << pt.y;
+          ASSERT_NEAR(p->light.zone[z], ray.light.zone[z], 1e-9) << "zone " << z << " at " << pt.x << "," << pt.y;
         }
-        ASSERT_NEAR(p->light.cosine, ray.light.cosine, within);
-        ASSERT_NEAR(p->light.unresolved, ray.light.unresolved, within);
-        ASSERT_NEAR(p->light.surface, ray.light.surface, shared ? within : 1e-12);
+        ASSERT_NEAR(p->light.cosine, ray.light.cosine, 1e-9);
+        ASSERT_NEAR(p->light.unresolved, ray.light.unresolved, 1e-9);
+        ASSERT_NEAR(p->light.surface, ray.light.surface, 1e-12);
       }
     }
     EXPECT_GT(compared, 0.9 * inside);

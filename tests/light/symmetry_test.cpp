@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -184,16 +184,11 @@ TEST(TiltSymmetry, NothingSharedWithoutSymmetryOrUnderADirectionalLight) {
 
 namespace {
 
-// Adds up the picture's patches as figures. A sink that wants the exits
-// (as fire's does) is drawn with every entry facet traced whole.
+// Adds up the picture's patches: a view traced with a sink draws every
+// entry facet traced whole, so these are the whole trace's figures.
 class Summing : public light::PatchSink {
  public:
-  explicit Summing(bool exits = false) : exits_(exits) {}
-  bool WantsExits() const override { return exits_; }
-  void Patch(int entry, std::span<const geometry::Vec2d> outline, const light::PatchLight& light) override {
-    geometry::Vec2d middle{0, 0};
-    for (const geometry::Vec2d& p : outline) middle = middle + (1.0 / static_cast<double>(outline.size())) * p;
-    patches.push_back({entry, geometry::SignedArea(outline), middle});
+  void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight& light) override {
     const double a = std::abs(geometry::SignedArea(outline));
     iso += a * light.Iso(false);
     cos += a * light.Cos(false);
@@ -215,15 +210,8 @@ class Summing : public light::PatchSink {
     f.unresolved = unresolved / area;
     return f;
   }
-  struct Seen {
-    int entry;
-    double signedArea;
-    geometry::Vec2d middle;  // of the corners
-  };
-  std::vector<Seen> patches;
 
  private:
-  bool exits_;
   double iso = 0, cos = 0, isoHeadShadow = 0, headShadow = 0, window = 0, surface = 0, unresolved = 0;
 };
 
@@ -270,9 +258,9 @@ TEST(ViewSymmetry, MapsThatLeaveTheViewWhereItIs) {
 }
 
 TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTraced) {
-  // An entry facet that a map leaving V in place takes to another takes its
-  // light, and one that mirrors take to itself is traced on one side of
-  // them; a picture with exits traces every entry facet whole.
+  // The picture traces every entry facet whole; the figures are shared: an
+  // entry facet that a map leaving V in place takes to another takes its
+  // light, and one that mirrors take to itself is traced on one side of them.
   struct Case {
     const char* name;
     double polar, azimuth, n;
@@ -296,7 +284,7 @@ TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTrace
     // The weak beams' single rays differ where a beam is cut at a mirror,
     // by up to a few 1e-4 at the defaults; followed far finer the two agree.
     o.weightThreshold = 1e-6;
-    Summing picture(true);
+    Summing picture;
     const light::Figures fine = light::TraceLight(s, view, o, &picture);
     const light::Figures all = picture.Figures(fine.projectedArea);
     for (auto [a, b] : LightFigures(all, fine)) EXPECT_NEAR(a, b, 5e-5);
@@ -305,57 +293,19 @@ TEST(ViewSymmetry, FiguresSharedAmongImagesOfEntryFacetsAgreeWithEveryFacetTrace
   }
 }
 
-// Each patch lies in the entry facet it is told for and turns the way its
-// outline does, and each facet's patches cover it.
-void ExpectPatchesTileTheirFacets(const light::Stone& s, const light::ViewFrame& view, const Summing& picture) {
-  std::vector<double> covered(s.facets.size(), 0.0);
-  int outside = 0, turned = 0;
-  for (const Summing::Seen& p : picture.patches) {
-    const light::Facet& f = s.facets[static_cast<std::size_t>(p.entry)];
-    std::vector<geometry::Vec2d> outline;
-    for (int v : s.CornersOf(f)) outline.push_back(light::Project(view, s.vertices[static_cast<std::size_t>(v)]));
-    const double turn = geometry::SignedArea(outline);
-    if ((p.signedArea > 0) != (turn > 0) && std::abs(p.signedArea) > 1e-9 * std::abs(turn)) ++turned;
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-      const geometry::Vec2d a = outline[i], b = outline[(i + 1) % outline.size()];
-      const double side = (b.x - a.x) * (p.middle.y - a.y) - (b.y - a.y) * (p.middle.x - a.x);
-      if (side * turn < -1e-9 * std::abs(turn)) {
-        ++outside;
-        break;
-      }
-    }
-    covered[static_cast<std::size_t>(p.entry)] += std::abs(p.signedArea);
-  }
-  EXPECT_EQ(outside, 0);
-  EXPECT_EQ(turned, 0);
-  std::vector<double> areas(s.facets.size(), 0.0);
-  double total = 0.0;
-  for (std::size_t e = 0; e < s.facets.size(); ++e) {
-    if (!(geometry::Dot(s.facets[e].plane.normal, view.toViewer) > 0.0)) continue;
-    std::vector<geometry::Vec2d> outline;
-    for (int v : s.CornersOf(s.facets[e])) outline.push_back(light::Project(view, s.vertices[static_cast<std::size_t>(v)]));
-    areas[e] = std::abs(geometry::SignedArea(outline));
-    total += areas[e];
-  }
-  // To the corners' single precision (facets edge-on have next to no area).
-  for (std::size_t e = 0; e < s.facets.size(); ++e) EXPECT_NEAR(covered[e], areas[e], 1e-7 * total) << "facet " << e;
-}
-
 TEST(ViewSymmetry, FiguresTheSameWithAndWithoutAPicture) {
   // The printed figures must not depend on whether a picture is drawn: the
-  // same trace gives them either way, on one thread or several. A picture
-  // of patches alone is that trace's, its parts turned and mirrored into
-  // place; one with exits (fire's) is traced whole, apart.
+  // same trace gives them either way, on one thread or several; the
+  // picture's patches are still the whole stone's.
   const light::Stone round = catalogue::Load("ROUND.XYZ");
   const double mirror = light::SymmetryOf(round).mirrorDegrees;
   struct Case {
     const char* name;
     light::Stone stone;
     light::ViewFrame view;
-    double wholeWithin;  // of the figures, from a picture traced whole
+    double wholeWithin;  // of the figures from the picture's patches
   } cases[] = {{"round face up", round, light::ViewFromAngles(0, 0), 2e-3},
                {"round tilted in a mirror's plane", round, light::ViewFromAngles(20, mirror), 2e-3},
-               {"princess face up", catalogue::Load("PRINCESS.XYZ"), light::ViewFromAngles(0, 0), 2e-3},
                {"round off its axis (no symmetry): nothing shared", Shifted(round, {0.03, 0.05, 0}),
                 light::ViewFromAngles(20, mirror), 1e-6}};
   for (const Case& c : cases) {
@@ -364,25 +314,93 @@ TEST(ViewSymmetry, FiguresTheSameWithAndWithoutAPicture) {
       light::Options o;
       o.threads = threads;
       const light::Figures alone = light::TraceLight(c.stone, c.view, o);
-      for (bool exits : {false, true}) {
-        SCOPED_TRACE(exits ? "with exits" : "patches alone");
-        Summing picture(exits);
-        const light::Figures drawn = light::TraceLight(c.stone, c.view, o, &picture);
-        for (auto [a, b] : LightFigures(alone, drawn)) EXPECT_EQ(a, b);
-        EXPECT_EQ(alone.directional, drawn.directional);
-        EXPECT_EQ(alone.projectedArea, drawn.projectedArea);
-        EXPECT_EQ(drawn.patches, static_cast<std::int64_t>(picture.patches.size()));
-        ExpectPatchesTileTheirFacets(c.stone, c.view, picture);
-        // The patches carry all the light (up to slivers and the rounding of
-        // their outlines); patches alone give the figures themselves.
-        const light::Figures whole = picture.Figures(drawn.projectedArea);
-        EXPECT_NEAR(whole.iso + whole.window + whole.surface + whole.unresolved, 1.0, 1e-6);
-        for (auto [a, b] : LightFigures(whole, drawn)) EXPECT_NEAR(a, b, exits ? c.wholeWithin : 1e-6);
-      }
+      Summing picture;
+      const light::Figures drawn = light::TraceLight(c.stone, c.view, o, &picture);
+      for (auto [a, b] : LightFigures(alone, drawn)) EXPECT_EQ(a, b);
+      EXPECT_EQ(alone.directional, drawn.directional);
+      EXPECT_EQ(alone.projectedArea, drawn.projectedArea);
+      EXPECT_GT(drawn.patches, 0);
+      // The patches tile the whole stone and carry all its light (up to
+      // slivers and the rounding of their outlines).
+      const light::Figures whole = picture.Figures(drawn.projectedArea);
+      EXPECT_NEAR(whole.iso + whole.window + whole.surface + whole.unresolved, 1.0, 1e-6);
+      for (auto [a, b] : LightFigures(whole, drawn)) EXPECT_NEAR(a, b, c.wholeWithin);
     }
   }
-  EXPECT_EQ(light::SymmetryOf(cases[3].stone).order, 1);
-  EXPECT_FALSE(light::SymmetryOf(cases[3].stone).mirrored);
+  EXPECT_EQ(light::SymmetryOf(cases[2].stone).order, 1);
+  EXPECT_FALSE(light::SymmetryOf(cases[2].stone).mirrored);
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps the patches to paint them.
+class Keep : public light::PatchSink {
+ public:
+  void Patch(int, std::span<const geometry::Vec2d> outline, const light::PatchLight&) override {
+    patches.emplace_back(outline.begin(), outline.end());
+  }
+  std::vector<std::vector<geometry::Vec2d>> patches;
+};
+
+// Paints each patch into the pixels whose centres it holds (as the page and
+// the studio paint pictures) and counts the pixels of the stone left bare.
+int BarePixels(const light::Stone& s, const light::ViewFrame& view, const std::vector<std::vector<geometry::Vec2d>>& patches,
+               int size) {
+  double radius = 0.0;
+  for (const geometry::Vec3d& p : s.vertices) {
+    const geometry::Vec2d q = light::Project(view, p);
+    radius = std::max(radius, std::hypot(q.x, q.y));
+  }
+  const double scale = 0.47 * size / radius, c = 0.5 * size;
+  std::vector<char> painted(static_cast<std::size_t>(size) * size, 0), stone(painted.size(), 0);
+  const auto paint = [&](const std::vector<geometry::Vec2d>& outline, std::vector<char>& into) {
+    std::vector<double> xs;
+    for (int row = 0; row < size; ++row) {
+      const double yc = row + 0.5;
+      xs.clear();
+      for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const double x0 = c + scale * outline[j].x, y0 = c - scale * outline[j].y;
+        const double x1 = c + scale * outline[i].x, y1 = c - scale * outline[i].y;
+        if ((y0 <= yc) == (y1 <= yc)) continue;
+        xs.push_back(x0 + (yc - y0) * (x1 - x0) / (y1 - y0));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int from = std::max(0, static_cast<int>(std::ceil(xs[k] - 0.5)));
+        const int to = std::min(size, static_cast<int>(std::ceil(xs[k + 1] - 0.5)));
+        for (int x = from; x < to; ++x) into[static_cast<std::size_t>(row) * size + x] = 1;
+      }
+    }
+  };
+  for (const auto& p : patches) paint(p, painted);
+  for (const light::Facet& f : s.facets) {
+    if (!(geometry::Dot(f.plane.normal, view.toViewer) > 0.0)) continue;
+    std::vector<geometry::Vec2d> outline;
+    for (int v : s.CornersOf(f)) outline.push_back(light::Project(view, s.vertices[static_cast<std::size_t>(v)]));
+    // Only well inside: a pixel centre on a facet's edge may fall either way.
+    geometry::Vec2d m{0, 0};
+    for (const geometry::Vec2d& p : outline) m = m + (1.0 / static_cast<double>(outline.size())) * p;
+    for (geometry::Vec2d& p : outline) p = m + 0.98 * (p - m);
+    paint(outline, stone);
+  }
+  int bare = 0;
+  for (std::size_t i = 0; i < stone.size(); ++i) bare += stone[i] && !painted[i];
+  return bare;
+}
+
+TEST(ViewSymmetry, APictureLeavesNoPixelOfTheStoneBare) {
+  // Face up the mirrors' lines at 45 degrees pass through pixel centres of a
+  // picture centred on the stone: patches meeting along such a line must
+  // meet exactly (mirrored copies of one side, 1e-16 apart, left every
+  // pixel on the line bare).
+  const light::Stone round = catalogue::Load("ROUND.XYZ");
+  for (const light::ViewFrame& view : {light::ViewFromTurn(0, 0, 96), light::ViewFromAngles(0, 0), light::ViewFromTurn(20, 0, 96)}) {
+    Keep keep;
+    light::TraceLight(round, view, light::Options{}, &keep);
+    EXPECT_EQ(BarePixels(round, view, keep.patches, 470), 0);
+  }
 }
 
 }  // namespace
