@@ -393,6 +393,15 @@ BuildResult Build(const Design& design, bool needTables) {
     out->VertexCount = static_cast<std::int16_t>(vertices.size());
     out->FacetEnd[0] = 0;
   }
+  // A kept facet's plane must pass the stone's centre by some distance: a
+  // .gem stores a plane as its normal over that distance, which 0 (or one
+  // too small to divide by) cannot give, and the reader would refuse the file.
+  for (const auto& facet : facets) {
+    const Plane& p = planes[facet.plane];
+    if (!std::isfinite(1.0 / p.d)) {
+      return fail(TierLabel(design, p.tier) + ": a distance of 0 puts the facets' plane through the stone's centre");
+    }
+  }
   int entry = 0;
   for (std::size_t f = 0; f < facets.size(); ++f) {
     const Plane& p = planes[facets[f].plane];

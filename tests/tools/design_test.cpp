@@ -272,6 +272,10 @@ TEST(BuildStone, RefusesADesignItCannotBuildWhateverItsSource) {
       {"offset", [](design::Design& x) { x.offset = std::nan(""); }, "offset is out of range"},
       {"teeth", [](design::Design& x) { x.teeth = 0; }, "has no teeth"},
       {"distance", [](design::Design& x) { x.tiers[1].distance = 1e300; }, "out of range"},
+      // One face of the cube through its centre: half a cube, which no .gem can hold.
+      {"distance 0", [](design::Design& x) { x.tiers[1].distance = 0.0; }, "through the stone's centre"},
+      {"distance too small to divide by", [](design::Design& x) { x.tiers[1].distance = -1e-310; },
+       "through the stone's centre"},
       {"index", [](design::Design& x) { x.tiers[0].indices[1] = INFINITY; }, "index out of range"},
       {"no tier", [](design::Design& x) { x.tiers.clear(); }, "lists no facet"},
   };
