@@ -123,6 +123,25 @@ Side SideOf(std::span<const Vec2d> p, Vec2d a, Vec2d b) {
   return right ? Side::kRight : Side::kLeft;
 }
 
+// Whether an edge of the patch `q` (convex, counter-clockwise) has the
+// whole of `p` strictly on its right: then they do not overlap, and cutting
+// p by q would leave nothing but rounding. (The pieces' own edges are not
+// tried: cutting leaves some a rounding error long, of no direction.)
+bool Apart(std::span<const Vec2d> p, std::span<const Vec2d> q) {
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const Vec2d a = q[k], edge = q[k + 1 == q.size() ? 0 : k + 1] - a;
+    bool all = true;
+    for (const Vec2d& c : p) {
+      if (geometry::Cross(edge, c - a) >= 0.0) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<double> FraunhoferLines() {
@@ -284,9 +303,17 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
           rest.push_back(part);
           continue;
         }
-        Load(subject, part.first < 0 ? std::span<const Vec2d>(layer.points.data() + (-1 - part.first),
-                                                              static_cast<std::size_t>(part.count))
-                                     : CornersOf(points, part));
+        const std::span<const Vec2d> pc =
+            part.first < 0
+                ? std::span<const Vec2d>(layer.points.data() + (-1 - part.first), static_cast<std::size_t>(part.count))
+                : CornersOf(points, part);
+        // Half the parts whose boxes meet a patch do not overlap it; told
+        // apart before any cutting, they stay whole as they would after it.
+        if (Apart(pc, qc)) {
+          rest.push_back(part);
+          continue;
+        }
+        Load(subject, pc);
         // Cut by the patch's edges in turn: what lies right of an edge is
         // outside the patch and keeps the part's light. An edge with the
         // whole part on one side cuts nothing. The two buffers take
@@ -370,6 +397,7 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
     std::size_t facet, begin, end;
   };
   std::vector<Task> tasks;
+  std::vector<std::size_t> facetTasks;  // where each facet's runs start, and the end
   std::vector<Laid> laid;
   // The wavelengths are traced side by side, each spreading its entry
   // facets over the same threads; and the F and C lines for the spread, on
@@ -426,24 +454,29 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
       LayOn(regions[task.facet], task.begin, task.end, lit[task.facet], sink.points_, w, minArea,
             laid[static_cast<std::size_t>(t)]);
     });
-    // The runs' pieces, in order, become their facets' layers; only the
-    // corners of pieces that tile the face are kept, or the cut pieces'
-    // corners would pile up with every wavelength.
+    // The runs' pieces, in order, become their facets' layers, facet by
+    // facet on the threads; only the corners of pieces that tile the face
+    // are kept, or the cut pieces' corners would pile up with every
+    // wavelength. The slivers are summed in the runs' order.
     std::int64_t pieceCount = 0;
-    for (std::size_t t = 0; t < tasks.size();) {
-      const std::size_t e = tasks[t].facet;
+    facetTasks.clear();
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+      if (t == 0 || tasks[t].facet != tasks[t - 1].facet) facetTasks.push_back(t);
+    }
+    facetTasks.push_back(tasks.size());
+    core::ForEach(threads, 0, static_cast<int>(facetTasks.size()) - 1, [&](int g) {
+      const std::size_t from = facetTasks[static_cast<std::size_t>(g)], to = facetTasks[static_cast<std::size_t>(g) + 1];
+      const std::size_t e = tasks[from].facet;
       Layer next;
       std::size_t pieces = 0, corners = 0;
-      std::size_t u = t;
-      for (; u < tasks.size() && tasks[u].facet == e; ++u) {
-        pieces += laid[u].pieces.size();
-        for (const Piece& r : laid[u].pieces) corners += static_cast<std::size_t>(r.count);
+      for (std::size_t t = from; t < to; ++t) {
+        pieces += laid[t].pieces.size();
+        for (const Piece& r : laid[t].pieces) corners += static_cast<std::size_t>(r.count);
       }
       next.pieces.reserve(pieces);
       next.points.reserve(corners);
-      for (; t < u; ++t) {
+      for (std::size_t t = from; t < to; ++t) {
         const Laid& l = laid[t];
-        for (double a : l.slivers) sliverArea += a;
         for (Piece r : l.pieces) {
           const auto c = r.first < 0 ? regions[e].points.begin() + (-1 - r.first) : l.points.begin() + r.first;
           r.first = static_cast<int>(next.points.size());
@@ -452,6 +485,9 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
         }
       }
       regions[e] = std::move(next);
+    });
+    for (const Laid& l : laid) {
+      for (double a : l.slivers) sliverArea += a;
     }
     for (const Layer& l : regions) pieceCount += static_cast<std::int64_t>(l.pieces.size());
     sink.points_.clear();

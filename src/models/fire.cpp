@@ -1,10 +1,18 @@
+#include <algorithm>
+#include <utility>
+
 #include "color/color.h"
 #include "color/spots.h"
+#include "core/parallel.h"
 #include "fire/lighting.h"
 #include "fire/spectral.h"
 #include "models/engines.h"
 
 namespace models {
+
+namespace {
+constexpr int kRun = 1024;  // regions a task converts
+}  // namespace
 
 Result RenderFire(const Scene& scene, const Model&) {
   Result result;
@@ -14,11 +22,18 @@ Result RenderFire(const Scene& scene, const Model&) {
   fire::SpectralOptions options;
   options.light = scene.light;
   const fire::SpotsLighting lamps(color::SpotPreset(scene.spots));
-  const fire::SpectralPicture s = fire::TraceSpectral(*scene.solid, ViewOf(scene), medium, lamps, options);
-  for (const fire::ColourRegion& r : s.regions) {
-    const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(r.xyz));
-    result.picture.regions.push_back({r.outline, {c.r, c.g, c.b}});
-  }
+  fire::SpectralPicture s = fire::TraceSpectral(*scene.solid, ViewOf(scene), medium, lamps, options);
+  // The outlines are moved, not copied, and the colours made on the
+  // threads: a tilted view has some 200,000 regions.
+  const int n = static_cast<int>(s.regions.size());
+  result.picture.regions.resize(s.regions.size());
+  core::ForEach(scene.light.threads, 0, (n + kRun - 1) / kRun, [&](int b) {
+    for (int i = b * kRun; i < std::min(n, (b + 1) * kRun); ++i) {
+      fire::ColourRegion& r = s.regions[static_cast<std::size_t>(i)];
+      const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(r.xyz));
+      result.picture.regions[static_cast<std::size_t>(i)] = {std::move(r.outline), {c.r, c.g, c.b}};
+    }
+  });
   const fire::FireFigures& g = s.figures;
   std::vector<Figure>& figures = result.figures;
   figures.push_back({"fire", "fire (mean chroma)", g.fire, "mean chroma (CIELAB)"});

@@ -84,13 +84,21 @@ Frame RenderFrame(const LoadedDesign& design, const Pose& pose, const Shading& s
   models::Result r = models::Render(*model, scene);
   // The registry's pictures are in the light model's screen, which the
   // picture turns back.
-  for (models::Region& region : r.picture.regions) {
-    Fill f;
-    f.points.reserve(region.outline.size());
-    for (const geometry::Vec2d& p : region.outline) f.points.push_back(Unmirrored(p));
-    f.colour = ToRgba(region.colour);
-    frame.picture.fills.push_back(std::move(f));
-  }
+  // On the threads (a fire frame has some 200,000 regions), each region's
+  // outline freed as soon as it is copied.
+  const int n = static_cast<int>(r.picture.regions.size());
+  constexpr int kRun = 1024;
+  frame.picture.fills.resize(r.picture.regions.size());
+  core::ForEach(shading.threads, 0, (n + kRun - 1) / kRun, [&](int b) {
+    for (int i = b * kRun; i < std::min(n, (b + 1) * kRun); ++i) {
+      models::Region& region = r.picture.regions[static_cast<std::size_t>(i)];
+      Fill& f = frame.picture.fills[static_cast<std::size_t>(i)];
+      f.points.reserve(region.outline.size());
+      for (const geometry::Vec2d& p : region.outline) f.points.push_back(Unmirrored(p));
+      f.colour = ToRgba(region.colour);
+      std::vector<geometry::Vec2d>().swap(region.outline);
+    }
+  });
   for (const models::LegendEntry& e : r.picture.legend) frame.picture.legend.push_back({ToRgba(e.colour), e.text});
   for (Figure& f : r.figures) frame.figures.push_back(std::move(f));
   return frame;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "material/material.h"
 #include "support.h"
 #include "studio/studio.h"
 
@@ -109,6 +110,60 @@ TEST(FireMap, RegionsTileTheFaceAndDispersionMakesTheColour) {
   const Frame diamond = RenderFrame(*r.design, pose, s);
   EXPECT_GT(studio_test::FigureValue(diamond.figures, "fire"), 1.0);
   EXPECT_GT(studio_test::FigureValue(diamond.figures, "spread"), 0.0);
+}
+
+// The studio's fire frame is the registry's fire picture turned back, region
+// for region, in order, whatever the threads it is made on.
+TEST(FireMap, FrameIsTheRegistrysPictureTurnedBack) {
+  struct Case {
+    const char* design;
+    Pose pose;
+    const char* spots;
+    int threads;
+  };
+  for (const Case& c : {Case{"OVAL", {30, 9, 1}, "dome", 1}, Case{"OVAL", {30, 9, 1}, "dome", 3},
+                        Case{"ROUND", {0, 0, 1}, "shop", 2}}) {
+    SCOPED_TRACE(std::string(c.design) + " " + c.spots + " threads " + std::to_string(c.threads));
+    LoadResult r = LoadDesign(studio_test::Xyz(c.design));
+    ASSERT_TRUE(r.design);
+    Shading s;
+    s.model = "fire";
+    s.spots = c.spots;
+    s.threads = c.threads;
+    const Frame frame = RenderFrame(*r.design, c.pose, s);
+
+    models::Scene scene;
+    scene.solid = r.design->lightStone.get();
+    scene.tables = r.design->stone.get();
+    scene.tilt = c.pose.tilt;
+    scene.turn = c.pose.turn;
+    scene.gear = r.design->lightStone->gear;
+    scene.material = material::Find(s.material);
+    scene.light.refractiveIndex = s.refractiveIndex;
+    scene.light.headShadowDegrees = s.headShadow;
+    scene.light.threads = 1;
+    scene.spots = c.spots;
+    scene.faceUpArea = r.design->faceUpArea;
+    const models::Result want = models::Render(*models::Find("fire"), scene);
+
+    ASSERT_GT(want.picture.regions.size(), 1000u);
+    ASSERT_EQ(frame.picture.fills.size(), want.picture.regions.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < want.picture.regions.size(); ++i) {
+      const models::Region& w = want.picture.regions[i];
+      const Fill& f = frame.picture.fills[i];
+      bool same = f.points.size() == w.outline.size() && f.colour.r == std::lround(255 * w.colour.r) &&
+                  f.colour.g == std::lround(255 * w.colour.g) && f.colour.b == std::lround(255 * w.colour.b);
+      for (std::size_t k = 0; same && k < f.points.size(); ++k) {
+        same = f.points[k].x == -w.outline[k].x && f.points[k].y == w.outline[k].y;
+      }
+      if (!same) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    for (const models::Figure& g : want.figures) {
+      EXPECT_EQ(studio_test::FigureValue(frame.figures, g.key), g.value) << g.key;
+    }
+  }
 }
 
 }  // namespace
