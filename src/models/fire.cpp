@@ -6,6 +6,22 @@
 
 namespace models {
 
+fire::FireFigures TraceFire(const light::Stone& stone, const light::ViewFrame& view, const material::Material& medium,
+                            const light::DirectionalLighting& lighting, fire::SpectralOptions options,
+                            double exposure, Picture* picture) {
+  options.keepRegions = picture != nullptr;
+  fire::SpectralPicture s = fire::TraceSpectral(stone, view, medium, lighting, options);
+  if (picture) {
+    picture->regions.reserve(picture->regions.size() + s.regions.size());
+    for (fire::ColourRegion& r : s.regions) {
+      const color::Xyz xyz{exposure * r.xyz.x, exposure * r.xyz.y, exposure * r.xyz.z};
+      const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+      picture->regions.push_back({std::move(r.outline), {c.r, c.g, c.b}});
+    }
+  }
+  return std::move(s.figures);
+}
+
 Result RenderFire(const Scene& scene, const Model&) {
   Result result;
   if (!scene.solid) return result;
@@ -14,12 +30,7 @@ Result RenderFire(const Scene& scene, const Model&) {
   fire::SpectralOptions options;
   options.light = scene.light;
   const fire::SpotsLighting lamps(color::SpotPreset(scene.spots));
-  const fire::SpectralPicture s = fire::TraceSpectral(*scene.solid, ViewOf(scene), medium, lamps, options);
-  for (const fire::ColourRegion& r : s.regions) {
-    const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(r.xyz));
-    result.picture.regions.push_back({r.outline, {c.r, c.g, c.b}});
-  }
-  const fire::FireFigures& g = s.figures;
+  const fire::FireFigures g = TraceFire(*scene.solid, ViewOf(scene), medium, lamps, options, 1.0, &result.picture);
   std::vector<Figure>& figures = result.figures;
   figures.push_back({"fire", "fire (mean chroma)", g.fire, "mean chroma (CIELAB)"});
   figures.push_back({"fire_area", "fire area", g.fireArea});
