@@ -12,6 +12,9 @@
 # time (default half the cores). Exits non-zero when any target reports a
 # crash, a leak, a time-out or a sanitizer finding; the input is then in
 # build-fuzz/artifacts/<target>/ and the report in build-fuzz/logs/<target>.log.
+# Runs are repeatable: each starts from the seed $FUZZ_SEED (default 1), so a
+# slower machine tries the first inputs a longer run here tried; give
+# FUZZ_SEED=0 for a seed of libFuzzer's choosing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
@@ -88,7 +91,7 @@ run_one() {
   local t=$1
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$seeds/$t"
   # shellcheck disable=SC2046
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 $(options "$t") \
+  "$build/tests/fuzz/$t" -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" -print_final_stats=1 $(options "$t") \
     -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "$seeds/$t" >"$build/logs/$t.log" 2>&1
 }
 

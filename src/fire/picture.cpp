@@ -4,8 +4,7 @@
 
 namespace fire {
 
-paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone& stone, const light::ViewFrame& view,
-                             const PictureOptions& options) {
+Face FaceFrame(const light::Stone& stone, const light::ViewFrame& view, const PictureOptions& options) {
   double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
   for (const geometry::Vec3d& v : stone.vertices) {
     const geometry::Vec2d p = light::Project(view, v);
@@ -24,19 +23,11 @@ paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone
     lo[0] = c.x - radius, lo[1] = c.y - radius, hi[0] = c.x + radius, hi[1] = c.y + radius;
   }
   if (stone.vertices.empty()) lo[0] = lo[1] = -1.0, hi[0] = hi[1] = 1.0;
-  const paint::Fit fit = paint::FitBox(lo[0], lo[1], hi[0], hi[1], options.width);
-  paint::Picture picture;
+  Face face{{}, paint::FitBox(lo[0], lo[1], hi[0], hi[1], options.width)};
+  const paint::Fit& fit = face.fit;
+  paint::Picture& picture = face.picture;
   picture.width = fit.width;
   picture.height = fit.height;
-  picture.regions.reserve(spectral.regions.size());
-  for (const ColourRegion& r : spectral.regions) {
-    const color::Xyz xyz{options.exposure * r.xyz.x, options.exposure * r.xyz.y, options.exposure * r.xyz.z};
-    const color::Rgb rgb = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
-    paint::Region region;
-    region.colour = {rgb.r, rgb.g, rgb.b};
-    for (const geometry::Vec2d& p : r.outline) region.outline.push_back(fit(p.x, p.y));
-    picture.regions.push_back(std::move(region));
-  }
   if (options.outline) {
     const geometry::Vec3d V = view.toViewer;
     for (const light::Facet& f : stone.facets) {
@@ -49,7 +40,23 @@ paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone
       }
     }
   }
-  return picture;
+  return face;
+}
+
+paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone& stone, const light::ViewFrame& view,
+                             const PictureOptions& options) {
+  Face face = FaceFrame(stone, view, options);
+  paint::Picture& picture = face.picture;
+  picture.regions.reserve(spectral.regions.size());
+  for (const ColourRegion& r : spectral.regions) {
+    const color::Xyz xyz{options.exposure * r.xyz.x, options.exposure * r.xyz.y, options.exposure * r.xyz.z};
+    const color::Rgb rgb = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+    paint::Region region;
+    region.colour = {rgb.r, rgb.g, rgb.b};
+    for (const geometry::Vec2d& p : r.outline) region.outline.push_back(face.fit(p.x, p.y));
+    picture.regions.push_back(std::move(region));
+  }
+  return std::move(picture);
 }
 
 }  // namespace fire

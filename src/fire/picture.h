@@ -18,6 +18,16 @@ struct PictureOptions {
   bool steady = false;
 };
 
+// A face picture before its regions: the size, the fit of the light model's
+// screen into it and, with options.outline, the facing facets' edges (lines
+// are painted over the regions the caller adds through `fit`). Exposure is
+// the regions' and is not read here.
+struct Face {
+  paint::Picture picture;
+  paint::Fit fit;
+};
+Face FaceFrame(const light::Stone& stone, const light::ViewFrame& view, const PictureOptions& options);
+
 // The face as the viewer sees it, the stone filling the width with a small
 // margin on black; each region in the sRGB colour of the light it returns.
 paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone& stone, const light::ViewFrame& view,

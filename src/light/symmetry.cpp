@@ -62,6 +62,26 @@ double Tolerance(const Stone& stone) {
   return 1e-6 * size;
 }
 
+// Facets found again must also face the way their images do. Normals are
+// unit vectors, so this holds whatever the corners' tolerance: a stone with
+// one corner far out (a damaged file) makes that tolerance so wide that any
+// middle would pass for any other.
+constexpr double kNormalTolerance = 1e-5;
+
+bool SameNormal(geometry::Vec3d a, geometry::Vec3d b) {
+  return std::abs(a.x - b.x) <= kNormalTolerance && std::abs(a.y - b.y) <= kNormalTolerance &&
+         std::abs(a.z - b.z) <= kNormalTolerance;
+}
+
+// The facet the map takes facet f to, or -1 when none is there.
+int ImageOf(const Stone& stone, const std::vector<geometry::Vec3d>& middles, const PointSet& facets, const Turn& map,
+            std::size_t f) {
+  const int image = facets.Find(map(middles[f]));
+  if (image < 0) return -1;
+  const geometry::Vec3d n = stone.facets[static_cast<std::size_t>(image)].plane.normal;
+  return SameNormal(map(stone.facets[f].plane.normal), n) ? image : -1;
+}
+
 // Each facet's middle: the stone is convex, so its corners make it, and
 // the middles tell its facets apart.
 std::vector<geometry::Vec3d> Middles(const Stone& stone) {
@@ -88,8 +108,8 @@ AxisSymmetry SymmetryOf(const Stone& stone) {
     for (const geometry::Vec3d& v : stone.vertices) {
       if (!corners.Holds(map(v))) return false;
     }
-    for (const geometry::Vec3d& m : middles) {
-      if (!facets.Holds(map(m))) return false;
+    for (std::size_t f = 0; f < middles.size(); ++f) {
+      if (ImageOf(stone, middles, facets, map, f) < 0) return false;
     }
     return true;
   };
@@ -168,7 +188,7 @@ std::vector<FacetMap> FacetMapsFixing(const Stone& stone, const AxisSymmetry& sy
     if (mirrored) map.normal = {-std::sin(0.5 * angle), std::cos(0.5 * angle), 0.0};
     bool whole = true;
     for (std::size_t f = 0; f < middles.size() && whole; ++f) {
-      map.image[f] = facets.Find(turn(middles[f]));
+      map.image[f] = ImageOf(stone, middles, facets, turn, f);
       whole = map.image[f] >= 0;
     }
     if (whole) maps.push_back(std::move(map));

@@ -10,9 +10,29 @@
 
 namespace models {
 
-namespace {
-constexpr int kRun = 1024;  // regions a task converts
-}  // namespace
+fire::FireFigures TraceFire(const light::Stone& stone, const light::ViewFrame& view, const material::Material& medium,
+                            const light::DirectionalLighting& lighting, fire::SpectralOptions options,
+                            double exposure, Picture* picture) {
+  options.keepRegions = picture != nullptr;
+  fire::SpectralPicture s = fire::TraceSpectral(stone, view, medium, lighting, options);
+  if (picture) {
+    // The outlines are moved, not copied, and the colours made on the
+    // threads: a tilted view has some 200,000 regions.
+    constexpr int kRun = 1024;  // regions a task converts
+    const std::size_t first = picture->regions.size();
+    const int n = static_cast<int>(s.regions.size());
+    picture->regions.resize(first + s.regions.size());
+    core::ForEach(options.light.threads, 0, (n + kRun - 1) / kRun, [&](int b) {
+      for (int i = b * kRun; i < std::min(n, (b + 1) * kRun); ++i) {
+        fire::ColourRegion& r = s.regions[static_cast<std::size_t>(i)];
+        const color::Xyz xyz{exposure * r.xyz.x, exposure * r.xyz.y, exposure * r.xyz.z};
+        const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+        picture->regions[first + static_cast<std::size_t>(i)] = {std::move(r.outline), {c.r, c.g, c.b}};
+      }
+    });
+  }
+  return std::move(s.figures);
+}
 
 Result RenderFire(const Scene& scene, const Model&) {
   Result result;
@@ -22,19 +42,7 @@ Result RenderFire(const Scene& scene, const Model&) {
   fire::SpectralOptions options;
   options.light = scene.light;
   const fire::SpotsLighting lamps(color::SpotPreset(scene.spots));
-  fire::SpectralPicture s = fire::TraceSpectral(*scene.solid, ViewOf(scene), medium, lamps, options);
-  // The outlines are moved, not copied, and the colours made on the
-  // threads: a tilted view has some 200,000 regions.
-  const int n = static_cast<int>(s.regions.size());
-  result.picture.regions.resize(s.regions.size());
-  core::ForEach(scene.light.threads, 0, (n + kRun - 1) / kRun, [&](int b) {
-    for (int i = b * kRun; i < std::min(n, (b + 1) * kRun); ++i) {
-      fire::ColourRegion& r = s.regions[static_cast<std::size_t>(i)];
-      const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(r.xyz));
-      result.picture.regions[static_cast<std::size_t>(i)] = {std::move(r.outline), {c.r, c.g, c.b}};
-    }
-  });
-  const fire::FireFigures& g = s.figures;
+  const fire::FireFigures g = TraceFire(*scene.solid, ViewOf(scene), medium, lamps, options, 1.0, &result.picture);
   std::vector<Figure>& figures = result.figures;
   figures.push_back({"fire", "fire (mean chroma)", g.fire, "mean chroma (CIELAB)"});
   figures.push_back({"fire_area", "fire area", g.fireArea});

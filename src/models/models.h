@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fire/spectral.h"
 #include "geometry/vec.h"
 #include "light/model.h"
 #include "light/shade.h"
@@ -122,6 +123,15 @@ inline bool HasColourLighting(const Model& m) { return m.colourLighting != nullp
 // figures: the renderer and the catalogue.
 light::Figures TracePatches(const Model& model, const light::Stone& stone, const light::ViewFrame& view,
                             const light::Options& options, bool headShadow, Picture* picture);
+
+// Fire's trace of one view, for front ends that report more of it than the
+// named figures (the renderer): the whole fire figures, and with `picture`
+// each region of the face in the colour of the light it returns times
+// `exposure`. options.keepRegions follows `picture`. The fire entry's render
+// is this trace under the scene's lamps.
+fire::FireFigures TraceFire(const light::Stone& stone, const light::ViewFrame& view, const material::Material& medium,
+                            const light::DirectionalLighting& lighting, fire::SpectralOptions options,
+                            double exposure, Picture* picture);
 
 // The model's picture and figures of the scene.
 inline Result Render(const Model& model, const Scene& scene) { return model.render(scene, model); }

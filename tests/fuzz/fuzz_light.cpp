@@ -33,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   light::Options o;
   o.refractiveIndex = 1.0 + (indexBits + 1.0) / 8192.0;  // just above 1 to about 9
-  o.beamBudget = 200000;                                  // bounded time per input
+  // Bounded time per input: the budget counts beams, and each beam's chains
+  // may run to the depth limit, so under the sanitizers 200,000 beams took
+  // over a minute on some damaged stones. One thread, as in fuzz_trace, so
+  // that the work (and so the coverage) is the same on any machine.
+  o.beamBudget = 20000;
+  o.threads = 1;
   const light::ViewFrame view = light::ViewFromAngles(polarBits * 360.0 / 65536.0 - 180.0, azimuthBits * 360.0 / 65536.0);
   const light::Figures f = light::TraceLight(stone, view, o);
   Require(f.beams <= o.beamBudget + static_cast<std::int64_t>(stone.facets.size()));  // the budget holds

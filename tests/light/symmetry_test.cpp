@@ -51,6 +51,20 @@ light::Stone Shifted(light::Stone s, geometry::Vec3d by) {
   return light::MakeStone(s.vertices, faces, s.gear);
 }
 
+// A damaged stone: one corner of the box flung far out along -y, so far
+// that a tolerance taken from the stone's size would let any point pass
+// for any other.
+light::Stone FlungCorner() {
+  light::Stone s = light::Box({1, 0.8, 0.6});
+  std::vector<std::vector<int>> faces;
+  for (const light::Facet& f : s.facets) {
+    const std::span<const int> c = s.CornersOf(f);
+    faces.emplace_back(c.begin(), c.end());
+  }
+  s.vertices[0].y = -5e17;
+  return light::MakeStone(s.vertices, faces, s.gear);
+}
+
 // Whether turning by `degrees` (or mirroring in the plane at `degrees`)
 // about z takes every corner of the stone to a corner.
 bool TakesOntoItself(const light::Stone& s, double degrees, bool mirror) {
@@ -85,6 +99,7 @@ TEST(TiltSymmetry, FoundForCatalogueAndBuiltStones) {
       {"box off the axis", Shifted(light::Box({1, 1, 1}), {0.25, 0, 0}), 1, true},
       {"box off the axis both ways", Shifted(light::Box({1, 1, 1}), {0.25, 0.4, 0}), 1, false},
       {"twisted prism", TwistedPrism(), 3, false},
+      {"box with a corner flung far out", FlungCorner(), 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +107,7 @@ TEST(TiltSymmetry, FoundForCatalogueAndBuiltStones) {
     EXPECT_EQ(s.order, c.order);
     EXPECT_EQ(s.mirrored, c.mirrored);
     // What was found holds, by a separate check on the corners.
-    EXPECT_TRUE(TakesOntoItself(c.stone, 360.0 / s.order, false));
+    if (s.order > 1) EXPECT_TRUE(TakesOntoItself(c.stone, 360.0 / s.order, false));
     if (s.mirrored) {
       EXPECT_TRUE(TakesOntoItself(c.stone, s.mirrorDegrees, true));
       EXPECT_TRUE(TakesOntoItself(c.stone, s.mirrorDegrees + 180.0 / s.order, true));

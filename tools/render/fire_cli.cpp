@@ -15,9 +15,9 @@
 #include "core/parallel.h"
 #include "core/text.h"
 #include "fire/lighting.h"
-#include "models/models.h"
 #include "fire/picture.h"
 #include "fire/spectral.h"
+#include "models/models.h"
 #include "light/settings.h"
 #include "light/tilt.h"
 #include "paint/paint.h"
@@ -67,19 +67,18 @@ Lit MakeLighting(const ColourRequest& r) {
   return l;
 }
 
-fire::SpectralOptions SpectralOptionsOf(const ColourRequest& r, bool regions) {
+fire::SpectralOptions SpectralOptionsOf(const ColourRequest& r) {
   fire::SpectralOptions o;
   o.light = r.model;
   if (r.bands > 0) o.wavelengths = color::BandCentres(r.bands);
   o.fireChroma = r.fireChroma;
-  o.keepRegions = regions;
   return o;
 }
 
 // A face split into more regions of one colour than memory allows is an
 // error, never a picture short of some wavelengths.
-void CheckRegions(const fire::SpectralPicture& sp, const ColourRequest& r) {
-  if (!sp.figures.regionBudgetSpent) return;
+void CheckRegions(const fire::FireFigures& f, const ColourRequest& r) {
+  if (!f.regionBudgetSpent) return;
   throw std::runtime_error("the colour picture would split the face into more than " +
                            std::to_string(fire::SpectralOptions{}.mostRegions / 1000000) +
                            " million regions of one colour; give fewer --bands" +
@@ -150,7 +149,6 @@ void WritePictures(const paint::Picture& p, const ColourRequest& r) {
 fire::PictureOptions PictureOptionsOf(const ColourRequest& r) {
   fire::PictureOptions po;
   po.width = r.size;
-  po.exposure = r.exposure;
   po.outline = r.outline;
   return po;
 }
@@ -160,26 +158,27 @@ fire::PictureOptions PictureOptionsOf(const ColourRequest& r) {
 int ColourView(const ColourRequest& r, std::ostream& out, std::ostream& err) {
   const Lit lit = MakeLighting(r);
   const bool drawing = !r.png.empty() || !r.svg.empty() || !r.pdf.empty();
-  const fire::SpectralPicture sp =
-      fire::TraceSpectral(r.stone, r.view, r.material, *lit.lighting, SpectralOptionsOf(r, drawing));
-  CheckRegions(sp, r);
-  CheckFinished(sp.figures, r.model);
-  if (drawing) WritePictures(fire::ColourPicture(sp, r.stone, r.view, PictureOptionsOf(r)), r);
+  models::Picture picture;
+  const fire::FireFigures figures = models::TraceFire(r.stone, r.view, r.material, *lit.lighting, SpectralOptionsOf(r),
+                                                      r.exposure, drawing ? &picture : nullptr);
+  CheckRegions(figures, r);
+  CheckFinished(figures, r.model);
+  if (drawing) WritePictures(FacePicture(picture, r.stone, r.view, PictureOptionsOf(r)), r);
   if (r.json) {
     Json doc;
     doc["stone"] = r.stone.name;
     doc["view"] = r.viewText;
     doc["material"] = r.mediumName;
     doc["lighting"] = lit.label;
-    doc["wavelengths_nm"] = SpectralOptionsOf(r, false).wavelengths;
+    doc["wavelengths_nm"] = SpectralOptionsOf(r).wavelengths;
     doc["fire_chroma_threshold"] = r.fireChroma;
-    doc["figures"] = FireJson(sp.figures);
+    doc["figures"] = FireJson(figures);
     out << core::JsonText(doc);
   } else if (r.figures) {
     out << "stone " << r.stone.name << "   view " << r.viewText << "   " << r.mediumName << "   " << lit.label
         << "\n";
-    PrintFire(out, sp.figures, r);
-    if (const std::string w = light::UnresolvedWarning(MiddleFigures(sp.figures), r.model); !w.empty()) {
+    PrintFire(out, figures, r);
+    if (const std::string w = light::UnresolvedWarning(MiddleFigures(figures), r.model); !w.empty()) {
       err << w << "\n";
     }
   }
@@ -220,20 +219,22 @@ FireCurve TraceFireCurve(const ColourRequest& r, std::ostream& err) {
   core::ForEach(threads, 0, total, [&](int pose) {
     const auto k = static_cast<std::size_t>(pose);
     if (failed.load()) return;
-    fire::SpectralOptions one = SpectralOptionsOf(r, frames);
+    fire::SpectralOptions one = SpectralOptionsOf(r);
     one.light.threads = 1;  // the poses share the threads
-    const fire::SpectralPicture sp = fire::TraceSpectral(r.stone, poses[k].view, r.material, *lit.lighting, one);
-    if (sp.figures.regionBudgetSpent) {
+    models::Picture picture;
+    fire::FireFigures f = models::TraceFire(r.stone, poses[k].view, r.material, *lit.lighting, std::move(one),
+                                            r.exposure, frames ? &picture : nullptr);
+    if (f.regionBudgetSpent) {
       try {
-        CheckRegions(sp, r);
+        CheckRegions(f, r);
       } catch (const std::runtime_error& e) {
         faults[k] = e.what();
         failed = true;
         return;
       }
     }
-    figures[k] = sp.figures;
-    for (const light::Figures& w : sp.figures.perWavelength) {
+    figures[k] = std::move(f);
+    for (const light::Figures& w : figures[k].perWavelength) {
       if (w.budgetSpent) faults[k] = light::BudgetRefusal(r.model);
     }
     if (frames && faults[k].empty()) {
@@ -242,7 +243,7 @@ FireCurve TraceFireCurve(const ColourRequest& r, std::ostream& err) {
       const std::string path = (fs::path(r.frames) / name).string();
       fire::PictureOptions po = PictureOptionsOf(r);
       po.steady = true;  // one size for the whole video
-      const paint::Picture p = fire::ColourPicture(sp, r.stone, poses[k].view, po);
+      const paint::Picture p = FacePicture(picture, r.stone, poses[k].view, po);
       faults[k] = Replace(path, p, paint::WritePng);
       if (faults[k].empty()) {
         written[k] = 1;

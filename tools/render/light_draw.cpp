@@ -130,6 +130,20 @@ bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& p)
   });
 }
 
+paint::Picture FacePicture(const models::Picture& picture, const light::Stone& stone, const light::ViewFrame& view,
+                           const fire::PictureOptions& options) {
+  fire::Face face = fire::FaceFrame(stone, view, options);
+  std::vector<paint::Region>& regions = face.picture.regions;
+  regions.reserve(picture.regions.size());
+  for (const models::Region& r : picture.regions) {
+    paint::Region& region = regions.emplace_back();
+    region.colour = {r.colour.r, r.colour.g, r.colour.b};
+    region.outline.reserve(r.outline.size());
+    for (const geometry::Vec2d& p : r.outline) region.outline.push_back(face.fit(p.x, p.y));
+  }
+  return std::move(face.picture);
+}
+
 PlotAxes PlanPlotAxes(const Plot& plot) {
   double xl = 1e300, xh = -1e300, yl = 0.0, yh = 0.0;
   for (const Curve& c : plot.curves) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "color/plot.h"
+#include "fire/picture.h"
 #include "light/model.h"
 #include "models/models.h"
 #include "light/tilt.h"
@@ -29,6 +30,12 @@ std::vector<std::vector<geometry::Vec2d>> FacingOutlines(const light::Stone& sto
 
 // Writes an SVG or a PNG; false when it cannot.
 bool WriteLightPicture(const std::string& path, bool svg, const LightPicture& picture);
+
+// A colour picture: the model's regions on black, the stone filling
+// options.width with a small margin (fire::FaceFrame: steady framing, the
+// facets' edges); options.exposure is the model's, already in the colours.
+paint::Picture FacePicture(const models::Picture& picture, const light::Stone& stone, const light::ViewFrame& view,
+                           const fire::PictureOptions& options);
 
 struct Curve {
   std::string label;
