@@ -296,6 +296,8 @@ TEST_F(LightCli, ColourRequestsRefusedWithAReason) {
       {{"--light", "zones", "--colour", "--figures"}, "--colour", 2},
       {{"--light", "spots", "--tilt", "0:10:5", "--frames", File("nowhere")}, "--frames", 1},
       {{"--light", "spots", "--frames", File("nowhere"), "--figures"}, "--frames", 2},
+      // A colour comparison draws no plot: asked for one, it is refused, not left unwritten.
+      {{"--compare", Stone("OVAL.XYZ"), "--light", "spots", "--tilt", "0:10:10", "--plot", File("x.png")}, "--plot", 2},
       // The registry's names: the grey map is the viewer-picture mode's; an unknown name gets the list.
       {{"--light", "greymap", "--figures"}, "the grey map is this program's own picture", 2},
       {{"--light", "sparkle", "--figures"}, "give iso, cos or zones", 2},
