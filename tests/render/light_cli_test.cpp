@@ -9,7 +9,11 @@
 #include <sstream>
 #include <vector>
 
+#include "models/models.h"
+#include "paint/paint.h"
 #include "render/light_cli.h"
+#include "render/light_draw.h"
+#include "support/harness.h"
 #include "support/many_tier_round.h"
 
 namespace {
@@ -292,6 +296,8 @@ TEST_F(LightCli, ColourRequestsRefusedWithAReason) {
       {{"--light", "zones", "--colour", "--figures"}, "--colour", 2},
       {{"--light", "spots", "--tilt", "0:10:5", "--frames", File("nowhere")}, "--frames", 1},
       {{"--light", "spots", "--frames", File("nowhere"), "--figures"}, "--frames", 2},
+      // A colour comparison draws no plot: asked for one, it is refused, not left unwritten.
+      {{"--compare", Stone("OVAL.XYZ"), "--light", "spots", "--tilt", "0:10:10", "--plot", File("x.png")}, "--plot", 2},
       // The registry's names: the grey map is the viewer-picture mode's; an unknown name gets the list.
       {{"--light", "greymap", "--figures"}, "the grey map is this program's own picture", 2},
       {{"--light", "sparkle", "--figures"}, "give iso, cos or zones", 2},
@@ -317,4 +323,88 @@ TEST_F(LightCli, FireIsTheColourPictureUnderTheLamps) {
   }
   EXPECT_EQ(by[1].out, by[0].out);
   EXPECT_NE(by[1].out.find("\"spread_deg\""), std::string::npos) << by[1].out;
+}
+
+namespace {
+
+std::string Text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// The colour mode's outputs as they were when its pictures came to be drawn
+// from the registry's: the pixels of small pictures (tilted, with the facets'
+// edges, at an exposure; face up under iso in bands with a head shadow) and
+// their figures, byte for byte. One that changes is written beside its golden
+// file (NAME.actual.png, NAME.actual.json): look at it, and move it over the
+// golden file when the change is meant.
+TEST_F(LightCli, ColourPicturesAndFiguresAsStored) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"oval_c30_9_dome_outline", {Stone("OVAL.XYZ"), "--view", "C 30 9", "--light", "spots", "--spots", "dome",
+                                   "--material", "diamond", "--size", "96", "--outline", "--exposure", "1.6"}},
+      {"round_c0_0_iso_bands", {Stone("ROUND.XYZ"), "--view", "C 0 0", "--light", "iso", "--colour", "--head-shadow",
+                                "15", "--material", "moissanite", "--size", "64", "--bands", "4", "--fire-chroma", "12"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--png", File("c.png"), "--json", "--threads", "2"});
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string golden = std::string(FACETLIGHT_RENDER_GOLDEN) + "/" + c.name;
+    int w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<std::uint8_t> made, stored;
+    ASSERT_TRUE(testing_support::ReadPngRgb(File("c.png"), w, h, made));
+    const bool samePicture = testing_support::ReadPngRgb(golden + ".png", gw, gh, stored) && w == gw && h == gh && made == stored;
+    if (!samePicture) fs::copy_file(File("c.png"), golden + ".actual.png", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(samePicture) << "the picture differs from " << golden << ".png; made: " << golden << ".actual.png";
+    const bool sameFigures = r.out == Text(golden + ".json");
+    if (!sameFigures) std::ofstream(golden + ".actual.json", std::ios::binary) << r.out;
+    EXPECT_TRUE(sameFigures) << "the figures differ from " << golden << ".json; made: " << golden << ".actual.json";
+  }
+}
+
+// One route from a light model to pixels: the registry's fire of a scene, as
+// the studio asks for it, drawn as the renderer draws a colour picture, is the
+// renderer's picture of that pose to the pixel.
+TEST_F(LightCli, TheRegistrysFireIsTheRenderersColourPicture) {
+  float designIndex = 0.0f;
+  std::string fault;
+  std::ostringstream quiet;
+  const std::optional<light::Stone> round = render::ReadLightInput(Stone("ROUND.XYZ"), designIndex, fault, quiet);
+  ASSERT_TRUE(round) << fault;
+  models::Scene scene;
+  scene.solid = &*round;
+  scene.tilt = 20.0;
+  scene.turn = 3.0;
+  scene.gear = round->gear;
+  scene.material = material::Find("diamond");
+  scene.spots = "ring";
+  const models::Result fire = models::Render(*models::Find("fire"), scene);
+  fire::PictureOptions po;
+  po.width = 80;
+  const paint::Image drawn = paint::Rasterise(render::FacePicture(fire.picture, *round, models::ViewOf(scene), po));
+
+  const Outcome r = Render({Stone("ROUND.XYZ"), "--view", "C 20 3", "--light", "fire", "--spots", "ring", "--material",
+                            "diamond", "--size", "80", "--png", File("f.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  ASSERT_TRUE(testing_support::ReadPngRgb(File("f.png"), w, h, rgb));
+  ASSERT_EQ(w, drawn.width);
+  ASSERT_EQ(h, drawn.height);
+  std::size_t differ = 0, lit = 0;
+  for (std::size_t i = 0; i < drawn.rgb.size(); ++i) {
+    const std::uint32_t px = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    differ += px != drawn.rgb[i];
+    lit += px != 0;
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(lit, 300u);  // the ring lights part of the face: a picture, not a black square
 }

@@ -546,6 +546,9 @@ int CompareCommand(const Options& o, std::ostream& out, std::ostream& err) {
   const std::string spec = o.tilt.empty() ? "0:30:1" : o.tilt;
   if (WantsColour(o)) {
     if (!o.frames.empty()) throw Usage("--frames: not with --compare");
+    if (!o.plots.empty()) {
+      throw Usage("--plot: a colour --compare gives text, --csv or --json; plot one design's fire with --tilt-curve");
+    }
     std::vector<ColourRequest> designs;
     for (const std::string& p : paths) {
       designs.push_back(MakeColourRequest(o, p, err));
