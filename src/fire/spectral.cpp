@@ -270,8 +270,7 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
   Polygon2 &subject = buffers.subject, &outside = buffers.outside, &scratch = buffers.scratch;
   std::vector<Piece> &open = buffers.open, &rest = buffers.rest;
   std::vector<int>& near = buffers.near;
-  const auto keep = [&](std::vector<Piece>& into, const Polygon2& poly, const color::Xyz& xyz) {
-    const double area = std::abs(geometry::SignedArea(poly.corners()));
+  const auto place = [&](std::vector<Piece>& into, const Polygon2& poly, double area, const color::Xyz& xyz) {
     if (poly.count < 3 || !(area > minArea)) {
       out.slivers.push_back(area);
       return;
@@ -283,6 +282,9 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
     n.xyz = xyz;
     points.insert(points.end(), poly.corners().begin(), poly.corners().end());
     into.push_back(n);
+  };
+  const auto keep = [&](std::vector<Piece>& into, const Polygon2& poly, const color::Xyz& xyz) {
+    place(into, poly, std::abs(geometry::SignedArea(poly.corners())), xyz);
   };
   for (std::size_t i = begin; i < end; ++i) {
     // A piece not cut keeps its corners in the layer's list, marked by a
@@ -297,10 +299,13 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
       const Piece& q = lit[near[j]];
       const std::span<const Vec2d> qc = CornersOf(patchPoints, q);
       const double v = q.value;
-      rest.clear();
-      for (const Piece& part : open) {
+      // The parts the patch leaves go to `rest`, in order, only from the
+      // first part it may cut: until then they are the open ones as they are.
+      bool cutting = false;
+      for (std::size_t m = 0; m < open.size(); ++m) {
+        const Piece& part = open[m];
         if (!part.box.Overlaps(q.box)) {
-          rest.push_back(part);
+          if (cutting) rest.push_back(part);
           continue;
         }
         const std::span<const Vec2d> pc =
@@ -310,31 +315,43 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
         // Half the parts whose boxes meet a patch do not overlap it; told
         // apart before any cutting, they stay whole as they would after it.
         if (Apart(pc, qc)) {
-          rest.push_back(part);
+          if (cutting) rest.push_back(part);
           continue;
         }
-        Load(subject, pc);
+        if (!cutting) {
+          rest.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(m));
+          cutting = true;
+        }
         // Cut by the patch's edges in turn: what lies right of an edge is
         // outside the patch and keeps the part's light. An edge with the
         // whole part on one side cuts nothing. The two buffers take
-        // turns, so nothing is copied.
+        // turns, so nothing is copied; a part no edge cuts is not copied
+        // at all.
         const std::size_t restBefore = rest.size(), pointsBefore = points.size(), sliversBefore = out.slivers.size();
+        bool whole = pc.size() <= static_cast<std::size_t>(Polygon2::kCapacity), gone = false;
+        if (!whole) Load(subject, pc);
         Polygon2* from = &subject;
         Polygon2* to = &scratch;
-        for (std::size_t k = 0; k < qc.size() && from->count > 0; ++k) {
+        for (std::size_t k = 0; k < qc.size() && (whole || from->count > 0); ++k) {
           const Vec2d a = qc[k], b = qc[k + 1 == qc.size() ? 0 : k + 1];
-          const Side side = SideOf(from->corners(), a, b);
+          const Side side = SideOf(whole ? pc : from->corners(), a, b);
           if (side == Side::kLeft) continue;
           if (side == Side::kRight) {
-            from->count = 0;
+            gone = true;
             break;
+          }
+          if (whole) {
+            Load(subject, pc);
+            whole = false;
           }
           geometry::ClipToLeftOf(*from, b, a, outside);
           if (outside.count > 0) keep(rest, outside, part.xyz);
           geometry::ClipToLeftOf(*from, a, b, *to);
           std::swap(from, to);
         }
-        if (from->count < 3 || !(std::abs(geometry::SignedArea(from->corners())) > minArea)) {
+        const std::span<const Vec2d> inside = whole ? pc : from->corners();
+        const double area = gone ? 0.0 : std::abs(geometry::SignedArea(inside));
+        if (gone || inside.size() < 3 || !(area > minArea)) {
           // No real overlap: the part stays whole.
           rest.resize(restBefore);
           points.resize(pointsBefore);
@@ -342,9 +359,17 @@ void LayOn(const Layer& layer, std::size_t begin, std::size_t end, const Lit& li
           rest.push_back(part);
           continue;
         }
-        keep(out.pieces, *from, {part.xyz.x + w.x * v, part.xyz.y + w.y * v, part.xyz.z + w.z * v});
+        const color::Xyz lit{part.xyz.x + w.x * v, part.xyz.y + w.y * v, part.xyz.z + w.z * v};
+        if (whole) {
+          // Inside the patch: the same corners, only lit.
+          Piece n = part;
+          n.xyz = lit;
+          out.pieces.push_back(n);
+        } else {
+          place(out.pieces, *from, area, lit);
+        }
       }
-      std::swap(open, rest);
+      if (cutting) std::swap(open, rest);
     }
     out.pieces.insert(out.pieces.end(), open.begin(), open.end());
   }
@@ -533,6 +558,7 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
   out.figures.regions = static_cast<std::int64_t>(count);
 
   double angleSum = 0.0, weightSum = 0.0;
+  out.matched.reserve(sinkF->leaving_.size());
   const Vec3d V = view.toViewer;
   for (const auto& [path, f] : sinkF->leaving_) {
     const auto it = sinkC->leaving_.find(path);
