@@ -40,7 +40,9 @@ struct Options {
   // Beams traced at most, so that any stone ends in bounded time: a sound
   // stone stays far below (the catalogue's round as diamond at a threshold
   // of 1e-6: 26,069), one whose facets overlap would multiply its beams at
-  // every hit. The rest is counted as unresolved.
+  // every hit. The rest is counted as unresolved. Each thread counts its
+  // beams a few dozen at a time, so several threads may pass it by that
+  // much each, and a spent budget's figures depend on the thread count.
   std::int64_t beamBudget = 2'000'000;
   // When set, PatchLight::directional and Figures::directional hold the light
   // returned under it.
