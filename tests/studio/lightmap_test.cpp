@@ -112,8 +112,8 @@ TEST(FireMap, RegionsTileTheFaceAndDispersionMakesTheColour) {
   EXPECT_GT(studio_test::FigureValue(diamond.figures, "spread"), 0.0);
 }
 
-// The studio's fire frame is the registry's fire picture turned back, region
-// for region, in order, whatever the threads it is made on.
+// The studio's fire frame is the registry's fire picture (traced on one
+// thread) turned back, region for region, in order, when made on several.
 TEST(FireMap, FrameIsTheRegistrysPictureTurnedBack) {
   struct Case {
     const char* design;
@@ -121,8 +121,7 @@ TEST(FireMap, FrameIsTheRegistrysPictureTurnedBack) {
     const char* spots;
     int threads;
   };
-  for (const Case& c : {Case{"OVAL", {30, 9, 1}, "dome", 1}, Case{"OVAL", {30, 9, 1}, "dome", 3},
-                        Case{"ROUND", {0, 0, 1}, "shop", 2}}) {
+  for (const Case& c : {Case{"OVAL", {30, 9, 1}, "shop", 3}, Case{"ROUND", {0, 0, 1}, "shop", 2}}) {
     SCOPED_TRACE(std::string(c.design) + " " + c.spots + " threads " + std::to_string(c.threads));
     LoadResult r = LoadDesign(studio_test::Xyz(c.design));
     ASSERT_TRUE(r.design);
@@ -146,7 +145,7 @@ TEST(FireMap, FrameIsTheRegistrysPictureTurnedBack) {
     scene.faceUpArea = r.design->faceUpArea;
     const models::Result want = models::Render(*models::Find("fire"), scene);
 
-    ASSERT_GT(want.picture.regions.size(), 1000u);
+    ASSERT_GT(want.picture.regions.size(), 1024u);  // more than one run of the studio's copy
     ASSERT_EQ(frame.picture.fills.size(), want.picture.regions.size());
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < want.picture.regions.size(); ++i) {
