@@ -96,12 +96,16 @@ TEST(Spectral, PrismPartsTheLinesAsSnellsLawSays) {
   }
 }
 
-// The look-up by tilt must find every source the plain scan finds.
+// The look-up by tilt must find every source the plain scan finds: over the
+// whole sphere, and just inside and just outside every disc's rim, all the
+// way round (where a look-up that passes over a disc it should try shows).
 TEST(Spectral, SpotLookUpLightsAsTheSourcesDo) {
   for (std::string_view name : color::SpotPresetNames()) {
     color::SpotLighting set = color::SpotPreset(name);
     set.spots.push_back(color::MakeSpot(0, 0, 0, 9.0));       // lights nothing
     set.spots.push_back(color::MakeSpot(170, 10, 20, 0.25));  // from behind
+    set.spots.push_back(color::MakeSpot(1, 30, 3, 0.5));      // over the pole
+    set.spots.push_back(color::MakeSpot(88, 181, 4, 2.0));    // astride the azimuths' seam
     const fire::SpotsLighting lookUp(set);
     for (double tilt = 0.0; tilt <= 180.0; tilt += 0.37) {
       for (double az = 0.0; az < 360.0; az += 1.9) {
@@ -109,6 +113,24 @@ TEST(Spectral, SpotLookUpLightsAsTheSourcesDo) {
         ASSERT_EQ(lookUp.LightFrom({d.x, d.y, d.z}), set.LightFrom(d)) << name << " " << tilt << " " << az;
       }
     }
+    int lit = 0;
+    for (const color::Spot& s : set.spots) {
+      const geometry::Vec3d c{s.centre.x, s.centre.y, s.centre.z};
+      const geometry::Vec3d u = geometry::Normalized(geometry::Cross(c, std::abs(c.z) < 0.9 ? geometry::Vec3d{0, 0, 1}
+                                                                                            : geometry::Vec3d{1, 0, 0}));
+      const geometry::Vec3d v = geometry::Cross(c, u);
+      for (double f : {1.0 - 1e-7, 1.0 + 1e-7}) {
+        const double rho = f * s.radiusDeg * std::numbers::pi / 180.0;
+        for (int k = 0; k < 72; ++k) {
+          const double b = k * std::numbers::pi / 36.0;
+          const geometry::Vec3d d = std::cos(rho) * c + std::sin(rho) * (std::cos(b) * u + std::sin(b) * v);
+          const double want = set.LightFrom({d.x, d.y, d.z});
+          ASSERT_EQ(lookUp.LightFrom(d), want) << name << " rim of " << s.radiusDeg << " at " << k;
+          if (want > 0.0) ++lit;
+        }
+      }
+    }
+    EXPECT_GT(lit, 0) << name;  // the rims were really met
   }
 }
 
