@@ -49,8 +49,7 @@ paint::Picture ColourPicture(const SpectralPicture& spectral, const light::Stone
   paint::Picture& picture = face.picture;
   picture.regions.reserve(spectral.regions.size());
   for (const ColourRegion& r : spectral.regions) {
-    const color::Xyz xyz{options.exposure * r.xyz.x, options.exposure * r.xyz.y, options.exposure * r.xyz.z};
-    const color::Rgb rgb = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+    const color::Rgb rgb = ShownColour(r, options.exposure);
     paint::Region region;
     region.colour = {rgb.r, rgb.g, rgb.b};
     for (const geometry::Vec2d& p : r.outline) region.outline.push_back(face.fit(p.x, p.y));

@@ -584,4 +584,9 @@ SpectralPicture TraceSpectral(const light::Stone& stone, const light::ViewFrame&
   return out;
 }
 
+color::Rgb ShownColour(const ColourRegion& r, double exposure) {
+  const color::Xyz xyz{exposure * r.xyz.x, exposure * r.xyz.y, exposure * r.xyz.z};
+  return color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+}
+
 }  // namespace fire

@@ -37,6 +37,9 @@ struct ColourRegion {
   double chroma = 0.0;
 };
 
+// The sRGB colour a region is shown in, its light scaled by `exposure`.
+color::Rgb ShownColour(const ColourRegion& r, double exposure);
+
 // Beams of the F and C lines that took the same way through the stone.
 struct MatchedPair {
   std::uint64_t path = 0;

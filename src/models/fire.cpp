@@ -25,8 +25,7 @@ fire::FireFigures TraceFire(const light::Stone& stone, const light::ViewFrame& v
     core::ForEach(options.light.threads, 0, (n + kRun - 1) / kRun, [&](int b) {
       for (int i = b * kRun; i < std::min(n, (b + 1) * kRun); ++i) {
         fire::ColourRegion& r = s.regions[static_cast<std::size_t>(i)];
-        const color::Xyz xyz{exposure * r.xyz.x, exposure * r.xyz.y, exposure * r.xyz.z};
-        const color::Rgb c = color::SrgbEncode(color::LinearSrgbFromXyz(xyz));
+        const color::Rgb c = fire::ShownColour(r, exposure);
         picture->regions[first + static_cast<std::size_t>(i)] = {std::move(r.outline), {c.r, c.g, c.b}};
       }
     });
